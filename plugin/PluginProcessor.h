@@ -1,0 +1,68 @@
+#pragma once
+
+#include "meter/LoudnessMeter.h"
+#include "meter/Needle.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <array>
+#include <atomic>
+
+// The plug-in: passes audio through untouched and measures it. Readings are
+// published as independent lock-free atomics for the editor's timer; nothing
+// here locks or allocates on the audio thread.
+class QuorvelAudioProcessor : public juce::AudioProcessor
+{
+public:
+    QuorvelAudioProcessor();
+    ~QuorvelAudioProcessor() override;
+
+    const juce::String getName() const override;
+    void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
+    void releaseResources() override;
+    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
+    using AudioProcessor::processBlock;
+    double getTailLengthSeconds() const override;
+    bool acceptsMidi() const override;
+    bool producesMidi() const override;
+    bool isMidiEffect() const override;
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override;
+    int getNumPrograms() override;
+    int getCurrentProgram() override;
+    void setCurrentProgram (int index) override;
+    const juce::String getProgramName (int index) override;
+    void changeProgramName (int index, const juce::String& newName) override;
+    void getStateInformation (juce::MemoryBlock& destData) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+
+    static juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
+
+    juce::AudioProcessorValueTreeState apvts;
+
+    std::atomic<float> vuL { 0.0f }, vuR { 0.0f };
+    std::atomic<float> pkL { -100.0f }, pkR { -100.0f };
+    std::atomic<float> tpL { -100.0f }, tpR { -100.0f };
+    LoudnessMeter loudness;
+    std::atomic<float> lufsST { loudness::noLoudness }, lufsI { loudness::noLoudness };
+    std::atomic<float> lra { loudness::noRange };
+
+    // Set by the editor; taken by the next non-empty audio block.
+    std::atomic<bool> resetRequested { false };
+
+    static_assert (std::atomic<float>::is_always_lock_free);
+    static_assert (std::atomic<bool>::is_always_lock_free);
+
+private:
+    void publishLoudness() noexcept;
+    bool transportJustStarted() noexcept;
+
+    double sampleRate = 44100.0;
+    float invSampleRate = static_cast<float> (1.0 / 44100.0);
+    std::array<Needle, 2> needle {};
+    std::array<std::array<float, 12>, 2> truePeakHistory {};
+    bool wasPlaying = false;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QuorvelAudioProcessor)
+};

@@ -1,0 +1,67 @@
+#pragma once
+
+#include "Loudness.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+
+// Loudness values in 0.1 LU bins from -70 LUFS upwards, each bin holding how
+// many values fell into it and the sum of their mean squares. Memory and work
+// stay fixed however long a measurement runs; averages of energy stay exact
+// while gates and percentiles are judged per bin.
+template <std::size_t NumBins>
+struct LoudnessHistogram
+{
+    static constexpr int numBins = static_cast<int> (NumBins);
+
+    std::array<double, NumBins> energy {};
+    std::array<std::int64_t, NumBins> count {};
+
+    void clear() noexcept
+    {
+        energy.fill (0.0);
+        count.fill (0);
+    }
+
+    // The caller has already applied the absolute gate at -70 LUFS.
+    void add (double loudnessValue, double meanSquare) noexcept
+    {
+        const auto bin = static_cast<int> ((loudnessValue + 70.0) / 0.1);
+        const auto k = std::clamp (bin, 0, numBins - 1);
+        energy[(size_t) k] += meanSquare;
+        count[(size_t) k] += 1;
+    }
+
+    struct Totals
+    {
+        double energy = 0.0;
+        std::int64_t count = 0;
+    };
+
+    Totals total() const noexcept
+    {
+        Totals t;
+        for (int k = 0; k < numBins; ++k)
+        {
+            t.energy += energy[(size_t) k];
+            t.count += count[(size_t) k];
+        }
+        return t;
+    }
+
+    // Everything in the bins whose centre reaches the threshold.
+    Totals totalFrom (double threshold) const noexcept
+    {
+        Totals t;
+        for (int k = 0; k < numBins; ++k)
+        {
+            if (loudness::binCentre (k) >= threshold)
+            {
+                t.energy += energy[(size_t) k];
+                t.count += count[(size_t) k];
+            }
+        }
+        return t;
+    }
+};

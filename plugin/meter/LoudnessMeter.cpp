@@ -1,0 +1,228 @@
+#include "LoudnessMeter.h"
+
+#include "KWeighting.h"
+#include "LoudnessRange.h"
+
+#include <algorithm>
+#include <cmath>
+
+void LoudnessMeter::prepare (double effectiveSampleRate, int inputChannels) noexcept
+{
+    sampleRate = effectiveSampleRate;
+    channelCount = inputChannels < 2 ? 1 : 2;
+    blockLength = std::max (1, static_cast<int> (std::lround (0.1 * effectiveSampleRate)));
+
+    shelfDesign = designKWeightingShelf (effectiveSampleRate);
+    highPassDesign = designKWeightingHighPass (effectiveSampleRate);
+
+    for (int c = 0; c < 2; ++c)
+    {
+        shelf[(size_t) c].takeCoefficientsFrom (shelfDesign);
+        highPass[(size_t) c].takeCoefficientsFrom (highPassDesign);
+    }
+
+    fullReset();
+}
+
+void LoudnessMeter::clearFilterStates() noexcept
+{
+    for (int c = 0; c < 2; ++c)
+    {
+        shelf[(size_t) c].clearState();
+        highPass[(size_t) c].clearState();
+    }
+}
+
+void LoudnessMeter::clearRunningBlock() noexcept
+{
+    runningSum.fill (0.0);
+    runningCount = 0;
+}
+
+void LoudnessMeter::fullReset() noexcept
+{
+    clearFilterStates();
+    clearRunningBlock();
+    for (auto& channel : blockEnergy)
+        channel.fill (0.0);
+    blockSamples.fill (0);
+    writeIndex = 0;
+    filledBlocks = 0;
+    momentaryBlocks = 0;
+    integratedHistogram.clear();
+    rangeHistogram.clear();
+    shortTermReading = loudness::noLoudness;
+    integratedReading = loudness::noLoudness;
+    rangeReading = loudness::noRange;
+}
+
+void LoudnessMeter::requestedReset() noexcept
+{
+    momentaryBlocks = 0;
+    clearRunningBlock();
+    integratedHistogram.clear();
+    rangeHistogram.clear();
+    integratedReading = loudness::noLoudness;
+    rangeReading = loudness::noRange;
+}
+
+void LoudnessMeter::process (const float* const* channels, int numChannels, int numSamples) noexcept
+{
+    const int measured = std::max (1, std::min (channelCount, numChannels));
+    int done = 0;
+
+    // Channels are independent until a block completes, so each one runs
+    // through the stretch up to the next block boundary on its own; the sums
+    // come out exactly as if the samples were interleaved.
+    while (done < numSamples)
+    {
+        const int stretch = std::min (numSamples - done, blockLength - runningCount);
+
+        for (int c = 0; c < measured; ++c)
+        {
+            const float* in = channels[c] + done;
+            auto& s1 = shelf[(size_t) c];
+            auto& s2 = highPass[(size_t) c];
+            double sum = runningSum[(size_t) c];
+
+            for (int i = 0; i < stretch; ++i)
+            {
+                auto x = static_cast<double> (in[i]);
+
+                // One bad sample must not poison the filters for good.
+                if (! std::isfinite (x))
+                {
+                    s1.clearState();
+                    s2.clearState();
+                    x = 0.0;
+                }
+
+                const double w = s2.process (s1.process (x));
+                sum += w * w;
+            }
+
+            runningSum[(size_t) c] = sum;
+        }
+
+        runningCount += stretch;
+        done += stretch;
+
+        if (runningCount >= blockLength)
+            completeBlock (measured);
+    }
+}
+
+void LoudnessMeter::completeBlock (int measuredChannels) noexcept
+{
+    for (int c = 0; c < 2; ++c)
+    {
+        if (! std::isfinite (runningSum[(size_t) c]))
+        {
+            runningSum[(size_t) c] = 0.0;
+            shelf[(size_t) c].clearState();
+            highPass[(size_t) c].clearState();
+        }
+    }
+
+    const auto w = (size_t) writeIndex;
+    for (int c = 0; c < measuredChannels; ++c)
+        blockEnergy[(size_t) c][w] = runningSum[(size_t) c];
+    if (measuredChannels == 1)
+        blockEnergy[1][w] = 0.0;
+    blockSamples[w] = runningCount;
+
+    writeIndex = (writeIndex + 1) % ringSlots;
+    filledBlocks = std::min (filledBlocks + 1, ringSlots);
+    momentaryBlocks = std::min (momentaryBlocks + 1, gatingBlockSlots);
+    clearRunningBlock();
+
+    const double shortTermMeanSquare = updateShortTerm();
+    if (filledBlocks == ringSlots)
+        takeInShortTerm (shortTermMeanSquare);
+    addGatingBlock();
+    updateIntegrated();
+}
+
+double LoudnessMeter::updateShortTerm() noexcept
+{
+    std::int64_t samples = 0;
+    for (const auto n : blockSamples)
+        samples += n;
+
+    if (samples <= 0)
+    {
+        shortTermReading = loudness::noLoudness;
+        return 0.0;
+    }
+
+    double e0 = 0.0, e1 = 0.0;
+    for (int s = 0; s < ringSlots; ++s)
+    {
+        e0 += blockEnergy[0][(size_t) s];
+        e1 += blockEnergy[1][(size_t) s];
+    }
+
+    const auto n = static_cast<double> (samples);
+    const double q = (e0 / n + 0.0) + e1 / n;
+    shortTermReading = q > 0.0 ? static_cast<float> (loudness::fromMeanSquare (q)) : loudness::noLoudness;
+    return q;
+}
+
+void LoudnessMeter::takeInShortTerm (double meanSquare) noexcept
+{
+    if (! (std::isfinite (meanSquare) && meanSquare > 0.0))
+        return;
+
+    const double value = loudness::fromMeanSquare (meanSquare);
+    if (value < -70.0)
+        return;
+
+    rangeHistogram.add (value, meanSquare);
+    rangeReading = loudnessRangeOf (rangeHistogram);
+}
+
+void LoudnessMeter::addGatingBlock() noexcept
+{
+    double s0 = 0.0, s1 = 0.0;
+    std::int64_t samples = 0;
+    int slot = (writeIndex + ringSlots - 1) % ringSlots;
+
+    for (int j = 0; j < momentaryBlocks; ++j)
+    {
+        s0 += blockEnergy[0][(size_t) slot];
+        s1 += blockEnergy[1][(size_t) slot];
+        samples += blockSamples[(size_t) slot];
+        slot = slot == 0 ? ringSlots - 1 : slot - 1;
+    }
+
+    if (samples <= 0)
+        return;
+
+    const auto n = static_cast<double> (samples);
+    const double meanSquare = s0 / n + s1 / n;
+    if (! (meanSquare > 0.0))
+        return;
+
+    const double value = loudness::fromMeanSquare (meanSquare);
+    if (value < -70.0)
+        return;
+
+    integratedHistogram.add (value, meanSquare);
+}
+
+void LoudnessMeter::updateIntegrated() noexcept
+{
+    const auto all = integratedHistogram.total();
+    if (all.count == 0)
+    {
+        integratedReading = loudness::noLoudness;
+        return;
+    }
+
+    const double gate = (10.0 * std::log10 (all.energy / static_cast<double> (all.count)) + -0.691) + -10.0;
+    const auto gated = integratedHistogram.totalFrom (gate);
+
+    integratedReading = gated.count <= 0
+                            ? loudness::noLoudness
+                            : static_cast<float> (loudness::fromMeanSquare (gated.energy / static_cast<double> (gated.count)));
+}

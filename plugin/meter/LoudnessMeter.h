@@ -1,0 +1,73 @@
+#pragma once
+
+#include "Biquad.h"
+#include "Loudness.h"
+#include "LoudnessHistogram.h"
+
+#include <array>
+#include <cstdint>
+
+// K-weighted loudness of one or two channels: 100 ms block energies on a
+// sample-accurate grid, the short-term loudness of the last 3 s, the gated
+// integrated loudness and the loudness range since the last reset.
+// A fixed-size value: it never allocates and never locks.
+class LoudnessMeter
+{
+public:
+    static constexpr int ringSlots = 30;
+    static constexpr int gatingBlockSlots = 4;
+
+    void prepare (double effectiveSampleRate, int inputChannels) noexcept;
+
+    // channels[c] for c < numChannels hold numSamples samples each.
+    void process (const float* const* channels, int numChannels, int numSamples) noexcept;
+
+    // Transport start: everything loudness-related begins from nothing.
+    void fullReset() noexcept;
+
+    // A user's reset: integrated loudness and range start again while the
+    // short-term window keeps sliding over the audio it already holds.
+    void requestedReset() noexcept;
+
+    float shortTerm() const noexcept { return shortTermReading; }
+    float integrated() const noexcept { return integratedReading; }
+    float range() const noexcept { return rangeReading; }
+
+    int getBlockLength() const noexcept { return blockLength; }
+    int getChannelCount() const noexcept { return channelCount; }
+    int getFilledBlocks() const noexcept { return filledBlocks; }
+    int getWriteIndex() const noexcept { return writeIndex; }
+    const Biquad& getShelfDesign() const noexcept { return shelfDesign; }
+    const Biquad& getHighPassDesign() const noexcept { return highPassDesign; }
+    double getBlockEnergy (int channel, int slot) const noexcept { return blockEnergy[(size_t) channel][(size_t) slot]; }
+
+private:
+    void completeBlock (int measuredChannels) noexcept;
+    double updateShortTerm() noexcept;
+    void takeInShortTerm (double meanSquare) noexcept;
+    void addGatingBlock() noexcept;
+    void updateIntegrated() noexcept;
+    void clearFilterStates() noexcept;
+    void clearRunningBlock() noexcept;
+
+    double sampleRate = 48000.0;
+    int channelCount = 2;
+    int blockLength = 4800;
+    Biquad shelfDesign;
+    Biquad highPassDesign;
+    std::array<Biquad, 2> shelf {};
+    std::array<Biquad, 2> highPass {};
+    std::array<std::array<double, ringSlots>, 2> blockEnergy {};
+    std::array<int, ringSlots> blockSamples {};
+    int writeIndex = 0;
+    int filledBlocks = 0;
+    int momentaryBlocks = 0;
+    std::array<double, 2> runningSum {};
+    int runningCount = 0;
+    LoudnessHistogram<1000> integratedHistogram;
+    LoudnessHistogram<750> rangeHistogram;
+
+    float shortTermReading = loudness::noLoudness;
+    float integratedReading = loudness::noLoudness;
+    float rangeReading = loudness::noRange;
+};

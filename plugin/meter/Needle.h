@@ -1,0 +1,17 @@
+#pragma once
+
+// A mechanical VU needle as a damped second-order system driven by the
+// full-wave rectified signal: natural frequency 14 rad/s, damping ratio 0.82.
+// A steady sine settles at its RMS value; from rest a steady input reaches
+// 99 % after about 0.29 s and overshoots by about 1.1 %, at any sample rate.
+struct Needle
+{
+    float position = 0.0f;
+    float velocity = 0.0f;
+
+    void run (const float* samples, int numSamples, float dt) noexcept;
+    void rest() noexcept { position = velocity = 0.0f; }
+
+    // The published level: a needle resting against its lower stop reads 0.
+    float reading() const noexcept { return position > 0.0f ? position : 0.0f; }
+};

@@ -1,0 +1,9 @@
+#include "PluginProcessor.h"
+
+#include <gtest/gtest.h>
+
+TEST (Processor, Name)
+{
+    QuorvelAudioProcessor p;
+    EXPECT_EQ (p.getName(), "Halvorine");
+}

@@ -1,0 +1,132 @@
+#include "MeasureSession.h"
+
+#include "PluginProcessor.h"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <string>
+
+namespace
+{
+std::string number (double value)
+{
+    std::array<char, 32> text {};
+    const auto result = std::to_chars (text.data(), text.data() + text.size(), static_cast<float> (value));
+    return std::string (text.data(), result.ptr);
+}
+
+std::string quoted (const juce::String& text)
+{
+    return juce::JSON::toString (juce::var (text)).toStdString();
+}
+
+struct Readings
+{
+    float vuL, vuR, pkL, pkR, tpL, tpR, lufsST, lufsI, lra;
+
+    static Readings of (const QuorvelAudioProcessor& p)
+    {
+        constexpr auto relaxed = std::memory_order_relaxed;
+        return { p.vuL.load (relaxed), p.vuR.load (relaxed), p.pkL.load (relaxed), p.pkR.load (relaxed),
+                 p.tpL.load (relaxed), p.tpR.load (relaxed), p.lufsST.load (relaxed), p.lufsI.load (relaxed),
+                 p.lra.load (relaxed) };
+    }
+
+    std::string fields() const
+    {
+        return "\"vuL\":" + number (vuL) + ",\"vuR\":" + number (vuR) + ",\"pkL\":" + number (pkL)
+               + ",\"pkR\":" + number (pkR) + ",\"tpL\":" + number (tpL) + ",\"tpR\":" + number (tpR)
+               + ",\"lufsST\":" + number (lufsST) + ",\"lufsI\":" + number (lufsI) + ",\"lra\":" + number (lra);
+    }
+};
+
+struct Maxima
+{
+    float samplePeak = -100.0f;
+    float truePeak = -100.0f;
+    float shortTerm = loudness::noLoudness;
+    bool anyShortTerm = false;
+
+    void take (const Readings& r)
+    {
+        samplePeak = std::max ({ samplePeak, r.pkL, r.pkR });
+        truePeak = std::max ({ truePeak, r.tpL, r.tpR });
+        if (r.lufsST != loudness::noLoudness)
+        {
+            shortTerm = anyShortTerm ? std::max (shortTerm, r.lufsST) : r.lufsST;
+            anyShortTerm = true;
+        }
+    }
+};
+} // namespace
+
+bool measureFile (const juce::File& file,
+                  const MeasureOptions& options,
+                  juce::AudioFormatManager& formats,
+                  std::ostream& out,
+                  std::ostream& err)
+{
+    const auto name = file.getFullPathName();
+    std::unique_ptr<juce::AudioFormatReader> reader (file.existsAsFile() ? formats.createReaderFor (file) : nullptr);
+
+    if (reader == nullptr || reader->numChannels == 0 || reader->lengthInSamples < 0)
+    {
+        err << "halvorine-measure: cannot read " << name.toStdString()
+            << (file.existsAsFile() ? ": not an audio file this tool can decode" : ": no such file") << '\n';
+        return false;
+    }
+
+    const int fileChannels = static_cast<int> (reader->numChannels);
+    const int channels = std::min (fileChannels, 2);
+    if (fileChannels > 2)
+        err << "halvorine-measure: " << name.toStdString() << " has " << fileChannels
+            << " channels; measuring the first two\n";
+
+    const double rate = reader->sampleRate;
+    const int blockSize = std::max (1, options.blockSize);
+
+    QuorvelAudioProcessor processor;
+    const auto set = channels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
+    juce::AudioProcessor::BusesLayout layout;
+    layout.inputBuses.add (set);
+    layout.outputBuses.add (set);
+    processor.setBusesLayout (layout);
+    processor.setRateAndBufferSizeDetails (rate, blockSize);
+    processor.prepareToPlay (rate, blockSize);
+
+    juce::AudioBuffer<float> buffer (channels, blockSize);
+    juce::MidiBuffer midi;
+    Maxima maxima;
+
+    const auto total = reader->lengthInSamples;
+    const double logInterval = 0.1 * (rate > 0.0 ? rate : 44100.0);
+    juce::int64 position = 0;
+    int nextLog = 1;
+
+    while (position < total)
+    {
+        const auto count = static_cast<int> (std::min<juce::int64> (blockSize, total - position));
+        buffer.setSize (channels, count, false, false, true);
+        reader->read (&buffer, 0, count, position, true, channels > 1);
+        processor.processBlock (buffer, midi);
+        position += count;
+
+        const auto now = Readings::of (processor);
+        maxima.take (now);
+
+        while (options.log && static_cast<double> (position) >= nextLog * logInterval)
+        {
+            out << "{\"file\":" << quoted (name) << ",\"t\":" << number (nextLog * 0.1) << ',' << now.fields() << "}\n";
+            ++nextLog;
+        }
+    }
+
+    const auto last = Readings::of (processor);
+    out << "{\"file\":" << quoted (name) << ",\"sampleRate\":" << number (rate) << ",\"channels\":" << fileChannels
+        << ",\"seconds\":" << number (rate > 0.0 ? static_cast<double> (total) / rate : 0.0) << ',' << last.fields()
+        << ",\"maxSamplePeak\":" << number (maxima.samplePeak) << ",\"maxTruePeak\":" << number (maxima.truePeak)
+        << ",\"maxShortTerm\":" << number (maxima.shortTerm) << "}\n";
+    out.flush();
+    return true;
+}
