@@ -76,7 +76,7 @@ test("opening the drawer leaves the meter area alone, a new pixel ratio rebuilds
     const rebuilt = () => p.page.evaluate(() => window.__rec.texts.filter((e) => e.layer === "offscreen").length);
     await p.page.evaluate(() => { window.__rec.texts.length = 0; });
     await p.page.setViewportSize({ width: 560, height: 560 });
-    await p.page.waitForFunction(() => window.innerHeight === 560);
+    await p.page.waitForFunction(() => window.innerHeight === 560, null, { polling: 50 });
     await step(p.page, 1016);
     assert.equal(await rebuilt(), 0);
     assert.deepEqual(await p.page.evaluate(() => [document.getElementById("vu").width, document.getElementById("vu").height]), [560, 360]);

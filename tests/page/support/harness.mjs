@@ -81,7 +81,8 @@ export async function openPage(env, o = {}) {
   const errors = [];
   page.on("pageerror", (e) => errors.push(e));
   const ready = page.waitForEvent("console", { predicate: (m) => m.text() === READY, timeout: 15000 });
-  await page.goto(env.server.url);
+  // Font requests may be held back on purpose; the page's own signal is what counts.
+  await page.goto(env.server.url, { waitUntil: "domcontentloaded" });
   if (o.waitReady ?? true) await ready;
   else ready.catch(() => {});
   // The relays answer the page's first requests on the next turn of its event loop.
