@@ -1,0 +1,64 @@
+#!/usr/bin/env bash
+# Installs what Halvorine's build and tests need on a Debian machine, skipping
+# whatever is already there. JUCE 8.0.6 itself is the one prerequisite that no
+# package provides: it must already be installed where CMake finds it.
+set -euo pipefail
+
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+
+debian_packages=(
+    build-essential cmake ninja-build ccache pkg-config
+    libasound2-dev libwebkit2gtk-4.1-dev libgtk-3-dev libxrandr-dev libxinerama-dev libxcursor-dev
+    libxcomposite-dev libxext-dev libxrender-dev libfreetype-dev libfontconfig1-dev libx11-dev
+    libgtest-dev libgmock-dev libbenchmark-dev libebur128-dev
+    python3 python3-fonttools python3-brotli fonts-inter-variable
+    nodejs npm chromium xvfb xauth imagemagick
+)
+if [[ "${HALVORINE_WITH_FFMPEG:-0}" == 1 ]]; then
+    debian_packages+=(ffmpeg)
+fi
+
+missing=()
+for package in "${debian_packages[@]}"; do
+    if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then
+        missing+=("$package")
+    fi
+done
+
+if ((${#missing[@]})); then
+    echo "Installing Debian packages: ${missing[*]}"
+    if [[ $(id -u) -eq 0 ]]; then
+        as_root=()
+    elif command -v sudo >/dev/null 2>&1; then
+        as_root=(sudo)
+    else
+        echo "error: these Debian packages are missing and neither root nor sudo is available to install them:" >&2
+        echo "  ${missing[*]}" >&2
+        exit 1
+    fi
+    export DEBIAN_FRONTEND=noninteractive
+    if ! "${as_root[@]}" apt-get update -o DPkg::Lock::Timeout=600 \
+        || ! "${as_root[@]}" apt-get install -y -o DPkg::Lock::Timeout=600 "${missing[@]}"; then
+        echo "error: could not install the Debian packages: ${missing[*]}" >&2
+        exit 1
+    fi
+fi
+
+if [[ ! -d "$root/node_modules/playwright-core" || ! -d "$root/node_modules/@fontsource/barlow-semi-condensed" ]]; then
+    echo "Installing npm packages"
+    if ! (cd "$root" && npm ci --no-audit --no-fund); then
+        echo "error: npm could not install the packages listed in package-lock.json" >&2
+        exit 1
+    fi
+fi
+
+juce_found=0
+for prefix in ${CMAKE_PREFIX_PATH//:/ } /usr/local /usr /opt/juce; do
+    [[ -d "$prefix/lib/cmake/JUCE-8.0.6" ]] && juce_found=1
+done
+if ((!juce_found)); then
+    echo "error: JUCE 8.0.6 is not installed where CMake finds it." >&2
+    echo "  Install JUCE 8.0.6 with its CMake install (see README) and, for a non-standard prefix," >&2
+    echo "  put that prefix on CMAKE_PREFIX_PATH." >&2
+    exit 1
+fi

@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# Runs every test: the native suites through CTest (engine, processor, editor,
+# VST3 host, fonts), the thread-safety suite under ThreadSanitizer, and the
+# page's browser tests.
+set -euo pipefail
+
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+build="${HALVORINE_BUILD_DIR:-$root/build}"
+tsan_build="${HALVORINE_TSAN_BUILD_DIR:-$root/build-tsan}"
+
+"$root/scripts/setup.sh"
+"$root/scripts/build.sh"
+
+echo "== native tests"
+ctest --test-dir "$build" --output-on-failure --timeout 600
+
+echo "== thread-safety tests under ThreadSanitizer"
+export CCACHE_BASEDIR="$root"
+cmake -S "$root" -B "$tsan_build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DHALVORINE_SANITIZE=thread \
+    -DHALVORINE_BUILD_BENCHMARKS=OFF
+cmake --build "$tsan_build" --target halvorine-thread-tests
+# JUCE's own message thread machinery is outside what we vouch for; the
+# suppressions name only third-party frames.
+TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$root/tests/threads/tsan.supp" \
+    "$tsan_build/tests/threads/halvorine-thread-tests"
+
+echo "== page tests"
+HALVORINE_WEB_DIR="$build/web" node --test --test-concurrency=1 "$root/tests/page/"

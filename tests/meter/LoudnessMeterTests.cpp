@@ -1,0 +1,192 @@
+#include "LoudnessFeeder.h"
+#include "Signals.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+#include <random>
+
+namespace
+{
+constexpr double rate = 48000.0;
+
+struct Reading
+{
+    float shortTerm, integrated, range;
+    bool operator== (const Reading&) const = default;
+};
+
+Reading readingOf (const LoudnessMeter& m) { return { m.shortTerm(), m.integrated(), m.range() }; }
+
+// The readings at the end of every host block, keyed by the samples fed so far.
+std::vector<std::pair<std::size_t, Reading>> readingsAtBlockEnds (const std::vector<float>& left,
+                                                                  const std::vector<float>& right,
+                                                                  const std::vector<int>& blockSizes)
+{
+    auto meter = preparedMeter (rate);
+    std::vector<std::pair<std::size_t, Reading>> out;
+    std::size_t pos = 0, b = 0;
+    while (pos < left.size())
+    {
+        const auto n = std::min<std::size_t> (static_cast<std::size_t> (blockSizes[b++ % blockSizes.size()]), left.size() - pos);
+        const float* channels[2] = { left.data() + pos, right.data() + pos };
+        meter.process (channels, 2, static_cast<int> (n));
+        pos += n;
+        out.emplace_back (pos, readingOf (meter));
+    }
+    return out;
+}
+} // namespace
+
+TEST (LoudnessMeter, BlockLengthIsATenthOfASecond)
+{
+    for (const auto& [fs, expected] : { std::pair { 44100.0, 4410 }, { 48000.0, 4800 }, { 96000.0, 9600 }, { 5.0, 1 } })
+        EXPECT_EQ (preparedMeter (fs).getBlockLength(), expected) << fs;
+}
+
+TEST (LoudnessMeter, BlockEnergiesIgnoreHostBlockSize)
+{
+    const auto left = signals::sine (997.0, -10.0, 0.1, rate);
+    const auto right = signals::sine (2000.0, -20.0, 0.1, rate);
+
+    auto reference = preparedMeter (rate);
+    feed (reference, left, &right, 4800);
+    ASSERT_EQ (reference.getFilledBlocks(), 1);
+
+    for (const int blockSize : { 1, 64, 1000 })
+    {
+        auto meter = preparedMeter (rate);
+        feed (meter, left, &right, blockSize);
+        EXPECT_EQ (meter.getFilledBlocks(), 1) << blockSize;
+        EXPECT_EQ (meter.getBlockEnergy (0, 0), reference.getBlockEnergy (0, 0)) << blockSize;
+        EXPECT_EQ (meter.getBlockEnergy (1, 0), reference.getBlockEnergy (1, 0)) << blockSize;
+    }
+}
+
+TEST (LoudnessMeter, ReadingsIgnoreHostBlockSize)
+{
+    // Level steps, so that the short-term, integrated and range values all move.
+    const auto left = signals::toneSequence (997.0, { { -20.0, 2.5 }, { -32.0, 2.0 }, { -14.0, 1.5 } }, rate);
+    auto right = signals::toneSequence (440.0, { { -26.0, 3.0 }, { -18.0, 3.0 } }, rate);
+    right.resize (left.size());
+
+    // One sample at a time gives the reading at every sample position.
+    const auto perSample = readingsAtBlockEnds (left, right, { 1 });
+
+    std::mt19937 random (7);
+    std::vector<int> randomSizes;
+    for (int i = 0; i < 500; ++i)
+        randomSizes.push_back (std::uniform_int_distribution<int> (1, 6000) (random));
+
+    for (const auto& sizes : std::vector<std::vector<int>> { { 64 }, { 1000 }, { 4800 }, { 4800 * 7 }, randomSizes })
+    {
+        for (const auto& [pos, reading] : readingsAtBlockEnds (left, right, sizes))
+            ASSERT_EQ (reading, perSample[pos - 1].second) << "block size " << sizes.front() << ", sample " << pos;
+    }
+}
+
+TEST (LoudnessMeter, SilenceHasNoLoudness)
+{
+    auto meter = preparedMeter (rate);
+    feedStereo (meter, std::vector<float> (48000 * 5, 0.0f));
+    EXPECT_EQ (meter.getBlockEnergy (0, 3), 0.0);
+    EXPECT_EQ (readingOf (meter), (Reading { -300.0f, -300.0f, -1.0f }));
+}
+
+TEST (LoudnessMeter, SineLevels)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<float> signal;
+        int channels;
+        float shortTerm, integrated;
+    };
+    const Case cases[] = {
+        { "0 dBFS stereo, 5 s", signals::sine (997.0, 0.0, 5.0, rate), 2, 0.0f, 0.0f },
+        { "0 dBFS mono, 5 s", signals::sine (997.0, 0.0, 5.0, rate), 1, -3.01f, -3.01f },
+        { "-23 dBFS stereo, 5 s", signals::sine (997.0, -23.0, 5.0, rate), 2, -23.0f, -23.0f },
+        { "-20 dBFS stereo, 1 s: not diluted by the empty window", signals::sine (997.0, -20.0, 1.0, rate), 2, -20.0f, -20.0f },
+        { "-75 dBFS: below the absolute gate", signals::sine (997.0, -75.0, 4.0, rate), 2, -75.0f, -300.0f },
+        { "-20 then -35: quiet half gated out", signals::toneSequence (997.0, { { -20.0, 10.0 }, { -35.0, 10.0 } }, rate), 2, -35.0f, -20.06f },
+        { "-20 then -25: both halves count", signals::toneSequence (997.0, { { -20.0, 10.0 }, { -25.0, 10.0 } }, rate), 2, -25.0f, -21.78f },
+    };
+
+    for (const auto& c : cases)
+    {
+        auto meter = preparedMeter (rate, c.channels);
+        feed (meter, c.signal, c.channels == 2 ? &c.signal : nullptr, 512);
+        EXPECT_NEAR (meter.shortTerm(), c.shortTerm, 0.011f) << c.name;
+        EXPECT_NEAR (meter.integrated(), c.integrated, 0.011f) << c.name;
+    }
+}
+
+TEST (LoudnessMeter, MonoIgnoresASecondChannel)
+{
+    const auto tone = signals::sine (997.0, -10.0, 1.0, rate);
+    const auto noise = signals::sine (50.0, 0.0, 1.0, rate);
+
+    auto mono = preparedMeter (rate, 1);
+    feed (mono, tone, &noise, 480);
+    auto reference = preparedMeter (rate, 1);
+    feed (reference, tone, nullptr, 480);
+
+    EXPECT_EQ (mono.getChannelCount(), 1);
+    EXPECT_EQ (readingOf (mono), readingOf (reference));
+    for (int slot = 0; slot < 10; ++slot)
+        EXPECT_EQ (mono.getBlockEnergy (1, slot), 0.0);
+}
+
+TEST (LoudnessMeter, NonFiniteSampleIsSilenceForItsChannelOnly)
+{
+    const auto left = signals::sine (997.0, -10.0, 0.1, rate);
+    const auto right = signals::sine (1500.0, -12.0, 0.1, rate);
+
+    auto clean = preparedMeter (rate);
+    feed (clean, left, &right, 4800);
+
+    for (const float bad : { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity() })
+    {
+        auto spoiled = left;
+        spoiled[2400] = bad;
+        auto meter = preparedMeter (rate);
+        feed (meter, spoiled, &right, 4800);
+
+        EXPECT_EQ (meter.getBlockEnergy (1, 0), clean.getBlockEnergy (1, 0));
+        EXPECT_TRUE (std::isfinite (meter.getBlockEnergy (0, 0)));
+        EXPECT_NEAR (meter.getBlockEnergy (0, 0), clean.getBlockEnergy (0, 0), 0.02 * clean.getBlockEnergy (0, 0));
+        EXPECT_TRUE (std::isfinite (meter.shortTerm()));
+    }
+}
+
+TEST (LoudnessMeter, RequestedResetKeepsTheShortTermWindow)
+{
+    auto meter = preparedMeter (rate);
+    feedStereo (meter, signals::sine (997.0, -20.0, 4.0, rate));
+    feedStereo (meter, std::vector<float> (4800 * 5, 0.0f));
+    const float shortTerm = meter.shortTerm();
+
+    meter.requestedReset();
+    EXPECT_EQ (meter.integrated(), -300.0f);
+    EXPECT_EQ (meter.range(), -1.0f);
+    EXPECT_EQ (meter.shortTerm(), shortTerm);
+
+    // Silence after the reset: nothing to integrate, but the window still
+    // reaches back into the tone.
+    feedStereo (meter, std::vector<float> (4800 * 10, 0.0f));
+    EXPECT_EQ (meter.integrated(), -300.0f);
+    EXPECT_NEAR (meter.shortTerm(), -20.0f + 10.0f * std::log10 (1.5f / 3.0f), 0.02f);
+}
+
+TEST (LoudnessMeter, FullResetStartsFromNothing)
+{
+    auto meter = preparedMeter (rate);
+    feedStereo (meter, signals::sine (997.0, -20.0, 4.0, rate));
+    meter.fullReset();
+    EXPECT_EQ (readingOf (meter), (Reading { -300.0f, -300.0f, -1.0f }));
+    EXPECT_EQ (meter.getFilledBlocks(), 0);
+
+    feedStereo (meter, signals::sine (997.0, -30.0, 0.1, rate), 4800);
+    EXPECT_NEAR (meter.shortTerm(), -30.0f, 0.02f);
+    EXPECT_NEAR (meter.integrated(), -30.0f, 0.02f);
+}

@@ -1,0 +1,172 @@
+#include "Signals.h"
+#include "meter/Levels.h"
+#include "meter/TruePeak.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <limits>
+#include <random>
+
+namespace
+{
+using History = std::array<float, 12>;
+
+// The detector written the plain way: shift the history, then each phase as a
+// scalar sum in tap order. The product must match it bit for bit.
+float plainTruePeak (const float* samples, int n, History& h)
+{
+    using namespace truepeak;
+    float m = 0.0f;
+    for (int i = 0; i < n; ++i)
+    {
+        const float x = std::isfinite (samples[i]) ? samples[i] : 0.0f;
+        for (int k = 11; k > 0; --k)
+            h[(size_t) k] = h[(size_t) k - 1];
+        h[0] = x;
+        m = std::max (m, std::fabs (x));
+
+        for (int p = 0; p < 4; ++p)
+        {
+            float y = 0.0f;
+            for (int k = 0; k < taps; ++k)
+            {
+                const float c = p == 0 ? phase0[k] : p == 1 ? phase1[k] : p == 2 ? phase1[taps - 1 - k] : phase0[taps - 1 - k];
+                y += c * h[(size_t) k];
+            }
+            m = std::max (m, std::fabs (y));
+        }
+    }
+    return std::isfinite (m) ? m : 0.0f;
+}
+
+std::vector<float> randomAudio (std::size_t n, unsigned seed)
+{
+    std::mt19937 random (seed);
+    std::uniform_real_distribution<float> sample (-1.0f, 1.0f);
+    std::vector<float> out (n);
+    for (auto& s : out)
+        s = sample (random);
+    return out;
+}
+
+// Feeds a signal in blocks and returns the largest per-block result.
+float truePeakOver (const std::vector<float>& signal, int blockSize, History& history)
+{
+    float peak = 0.0f;
+    for (std::size_t start = 0; start < signal.size(); start += static_cast<std::size_t> (blockSize))
+    {
+        const auto n = std::min<std::size_t> (static_cast<std::size_t> (blockSize), signal.size() - start);
+        peak = std::max (peak, runTruePeak (signal.data() + start, static_cast<int> (n), history.data()));
+    }
+    return peak;
+}
+} // namespace
+
+TEST (TruePeak, SilenceAndLoneSamples)
+{
+    History h {};
+    const std::vector<float> zeros (64, 0.0f);
+    EXPECT_EQ (runTruePeak (zeros.data(), 64, h.data()), 0.0f);
+
+    const float half = 0.5f;
+    EXPECT_EQ (runTruePeak (&half, 1, h.data()), 0.5f);
+    EXPECT_EQ (h[0], 0.5f);
+    EXPECT_EQ (h[1], 0.0f);
+}
+
+TEST (TruePeak, MatchesThePlainFormBitForBitAcrossBlockSplits)
+{
+    const auto audio = randomAudio (20000, 1);
+    History plainHistory {};
+    const float plain = plainTruePeak (audio.data(), static_cast<int> (audio.size()), plainHistory);
+
+    std::mt19937 random (3);
+    for (const int mode : { 1, 7, 12, 13, 255, 256, 257, 4096, 0 })
+    {
+        History h {};
+        float peak = 0.0f;
+        for (std::size_t start = 0; start < audio.size();)
+        {
+            const int size = mode > 0 ? mode : std::uniform_int_distribution<int> (1, 700) (random);
+            const auto n = std::min<std::size_t> (static_cast<std::size_t> (size), audio.size() - start);
+
+            History stepHistory = h;
+            const float expected = plainTruePeak (audio.data() + start, static_cast<int> (n), stepHistory);
+            const float got = runTruePeak (audio.data() + start, static_cast<int> (n), h.data());
+            ASSERT_EQ (got, expected) << "block size " << mode << " at " << start;
+            ASSERT_EQ (h, stepHistory) << "block size " << mode << " at " << start;
+
+            peak = std::max (peak, got);
+            start += n;
+        }
+        EXPECT_EQ (peak, plain) << mode;
+        EXPECT_EQ (h, plainHistory) << mode;
+    }
+}
+
+TEST (TruePeak, QuarterRateSineAt45DegreesFindsTheHiddenPeak)
+{
+    History h {};
+    const auto sine = signals::sine (12000.0, 0.0, 0.01, 48000.0, 45.0);
+    ASSERT_NEAR (*std::max_element (sine.begin(), sine.end()), 0.7071f, 1e-3f);
+    runTruePeak (sine.data(), 24, h.data());
+    EXPECT_NEAR (runTruePeak (sine.data() + 24, 200, h.data()), 1.01f, 0.01f);
+}
+
+TEST (TruePeak, NonFiniteSamplesCountAsZero)
+{
+    for (const float bad : { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity() })
+    {
+        History h {};
+        const std::array<float, 3> block { 0.0f, bad, 0.0f };
+        const float peak = runTruePeak (block.data(), 3, h.data());
+        EXPECT_EQ (peak, 0.0f);
+        EXPECT_EQ (h[1], 0.0f);
+    }
+}
+
+TEST (TruePeak, OverflowReportsZero)
+{
+    History h {};
+    const std::vector<float> huge { 3.0e38f, -3.0e38f, 3.0e38f, -3.0e38f, 3.0e38f, -3.0e38f, 3.0e38f, -3.0e38f };
+    EXPECT_EQ (runTruePeak (huge.data(), static_cast<int> (huge.size()), h.data()), 0.0f);
+}
+
+// The true-peak test signals of EBU Tech 3341, at both common rates.
+TEST (TruePeak, MeetsEbuTech3341)
+{
+    struct Case
+    {
+        double fraction; // of the sample rate
+        double phaseDegrees;
+        double amplitude;
+        float expectedDbtp;
+    };
+    const Case cases[] = {
+        { 1.0 / 4.0, 0.0, 0.5, -6.0f },
+        { 1.0 / 4.0, 45.0, 0.5, -6.0f },
+        { 1.0 / 6.0, 60.0, 0.5, -6.0f },
+        { 1.0 / 8.0, 67.5, 0.5, -6.0f },
+        { 1.0 / 4.0, 45.0, 1.41, 3.0f },
+    };
+    for (const double fs : { 44100.0, 48000.0 })
+    {
+        for (const auto& c : cases)
+        {
+            auto signal = signals::sine (fs * c.fraction, 0.0, 1.0, fs, c.phaseDegrees);
+            for (auto& s : signal)
+                s = static_cast<float> (static_cast<double> (s) * c.amplitude);
+
+            // The abrupt start rings in any interpolator; the standard's figures are for the steady tone.
+            const auto settled = static_cast<std::size_t> (0.1 * fs);
+            History h {};
+            runTruePeak (signal.data(), static_cast<int> (settled), h.data());
+            const float dbtp = linearToDbfs (truePeakOver ({ signal.begin() + static_cast<std::ptrdiff_t> (settled), signal.end() }, 512, h));
+            EXPECT_LE (dbtp, c.expectedDbtp + 0.2f) << fs << " Hz, " << c.fraction << ", " << c.phaseDegrees;
+            EXPECT_GE (dbtp, c.expectedDbtp - 0.4f) << fs << " Hz, " << c.fraction << ", " << c.phaseDegrees;
+        }
+    }
+}
