@@ -1,13 +1,89 @@
 #include "PluginEditor.h"
 
+#include "MeterPayload.h"
+#include "WebResources.h"
+
 QuorvelAudioProcessorEditor::QuorvelAudioProcessorEditor (QuorvelAudioProcessor& p)
-    : AudioProcessorEditor (p), processorRef (p)
+    : AudioProcessorEditor (p),
+      processorRef (p),
+      referenceRelay (std::make_unique<juce::WebSliderRelay> ("reference")),
+      targetRelay (std::make_unique<juce::WebSliderRelay> ("target")),
+      webView (std::make_unique<juce::WebBrowserComponent> (makeWebViewOptions())),
+      referenceAttachment (std::make_unique<juce::WebSliderParameterAttachment> (
+          *processorRef.apvts.getParameter ("reference"), *referenceRelay, nullptr)),
+      targetAttachment (std::make_unique<juce::WebSliderParameterAttachment> (
+          *processorRef.apvts.getParameter ("target"), *targetRelay, nullptr))
 {
+    addAndMakeVisible (*webView);
+    webView->goToURL (juce::WebBrowserComponent::getResourceProviderRoot());
     setSize (560, 360);
+    startTimer (16);
 }
 
-QuorvelAudioProcessorEditor::~QuorvelAudioProcessorEditor() = default;
+QuorvelAudioProcessorEditor::~QuorvelAudioProcessorEditor()
+{
+    stopTimer();
+}
+
+juce::WebBrowserComponent::Options QuorvelAudioProcessorEditor::makeWebViewOptions()
+{
+    return juce::WebBrowserComponent::Options {}
+        .withBackend (juce::WebBrowserComponent::Options::Backend::defaultBackend)
+        .withNativeIntegrationEnabled()
+        .withResourceProvider (getResource)
+        .withNativeFunction ("returnFocusToHost",
+                             [this] (const juce::Array<juce::var>& arguments,
+                                     juce::WebBrowserComponent::NativeFunctionCompletion completion)
+                             { returnFocusToHost (arguments, std::move (completion)); })
+        .withKeepPageLoadedWhenBrowserIsHidden()
+        .withOptionsFrom (*referenceRelay)
+        .withOptionsFrom (*targetRelay)
+        .withEventListener ("resetLufs", [this] (const juce::var& payload) { requestLoudnessReset (payload); })
+        .withEventListener ("setHeight", [this] (const juce::var& height) { setHeightFromPage (height); });
+}
 
 void QuorvelAudioProcessorEditor::paint (juce::Graphics&) {}
 
-void QuorvelAudioProcessorEditor::resized() {}
+void QuorvelAudioProcessorEditor::resized()
+{
+    webView->setBounds (getLocalBounds());
+}
+
+void QuorvelAudioProcessorEditor::timerCallback()
+{
+    static const juce::Identifier meterEvent { "meter" };
+    webView->emitEventIfBrowserIsVisible (meterEvent, makeMeterPayload (readMeterSnapshot (processorRef)));
+}
+
+void QuorvelAudioProcessorEditor::requestLoudnessReset (const juce::var&)
+{
+    processorRef.resetRequested.store (true);
+}
+
+void QuorvelAudioProcessorEditor::setHeightFromPage (const juce::var& requestedHeight)
+{
+    const auto width = getWidth();
+    setSize (width, juce::jlimit (minimumHeight, maximumHeight, static_cast<int> (requestedHeight)));
+}
+
+void QuorvelAudioProcessorEditor::returnFocusToHost (const juce::Array<juce::var>&,
+                                                     juce::WebBrowserComponent::NativeFunctionCompletion completion)
+{
+    // Focus must not move while the web view is still inside its own call. The
+    // completion is shared so that it is still at hand if posting fails.
+    auto pending = std::make_shared<juce::WebBrowserComponent::NativeFunctionCompletion> (std::move (completion));
+    const auto posted = juce::MessageManager::callAsync (
+        [editor = juce::Component::SafePointer<QuorvelAudioProcessorEditor> (this), pending]
+        {
+            // The completion points into the web view, which died with the
+            // editor, so a "skipped" reply could only land in freed memory.
+            if (editor == nullptr)
+                return;
+
+            editor->giveAwayKeyboardFocus();
+            (*pending) (juce::var ("ok"));
+        });
+
+    if (! posted)
+        (*pending) (juce::var ("failed"));
+}

@@ -1,0 +1,50 @@
+# The page and everything it loads are compiled into the plug-in. The files are
+# first staged as a tree laid out the way the page requests them, so the page's
+# browser tests can serve exactly what the plug-in embeds.
+set(HALVORINE_WEB_DIR "${CMAKE_BINARY_DIR}/web")
+set(HALVORINE_JUCE_FRONTEND_DIR "${JUCE_MODULES_DIR}/juce_gui_extra/native/javascript")
+
+set(halvorine_staged_page "${HALVORINE_WEB_DIR}/index.html")
+set(halvorine_staged_frontend
+    "${HALVORINE_WEB_DIR}/js/juce/index.js"
+    "${HALVORINE_WEB_DIR}/js/juce/check_native_interop.js")
+
+add_custom_command(
+    OUTPUT "${halvorine_staged_page}"
+    COMMAND ${CMAKE_COMMAND} -E copy "${CMAKE_SOURCE_DIR}/web/index.html" "${halvorine_staged_page}"
+    DEPENDS "${CMAKE_SOURCE_DIR}/web/index.html"
+    COMMENT "Staging the page"
+    VERBATIM)
+
+# JUCE's frontend library must match the JUCE the bridge is built with, so it is
+# taken from the installed modules rather than kept in the tree.
+add_custom_command(
+    OUTPUT ${halvorine_staged_frontend}
+    COMMAND ${CMAKE_COMMAND} -E make_directory "${HALVORINE_WEB_DIR}/js/juce"
+    COMMAND ${CMAKE_COMMAND} -E copy
+        "${HALVORINE_JUCE_FRONTEND_DIR}/index.js"
+        "${HALVORINE_JUCE_FRONTEND_DIR}/check_native_interop.js"
+        "${HALVORINE_WEB_DIR}/js/juce"
+    DEPENDS
+        "${HALVORINE_JUCE_FRONTEND_DIR}/index.js"
+        "${HALVORINE_JUCE_FRONTEND_DIR}/check_native_interop.js"
+    COMMENT "Staging JUCE's frontend library"
+    VERBATIM)
+
+halvorine_build_fonts("${HALVORINE_WEB_DIR}/fonts" halvorine_built_fonts)
+set(halvorine_staged_fonts)
+foreach(face barlow500 barlow600 barlow700 inter)
+    list(APPEND halvorine_staged_fonts "${HALVORINE_WEB_DIR}/fonts/${face}.woff2")
+endforeach()
+
+# The order here is the order of the BinaryData namespace.
+juce_add_binary_data(HalvorineWebData
+    NAMESPACE BinaryData
+    HEADER_NAME BinaryData.h
+    SOURCES
+        "${halvorine_staged_page}"
+        ${halvorine_staged_frontend}
+        ${halvorine_staged_fonts})
+
+add_custom_target(HalvorineWebTree
+    DEPENDS "${halvorine_staged_page}" ${halvorine_staged_frontend} ${halvorine_staged_fonts})

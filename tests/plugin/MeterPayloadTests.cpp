@@ -1,0 +1,114 @@
+#include "MeterPayload.h"
+#include "PluginProcessor.h"
+
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <locale>
+#include <string>
+
+namespace
+{
+constexpr MeterSnapshot initial { 0.0f, 0.0f, -100.0f, -100.0f, -100.0f, -100.0f, -300.0f, -300.0f, -1.0f };
+
+struct CommaDecimal : std::numpunct<char>
+{
+    char do_decimal_point() const override { return ','; }
+    char do_thousands_sep() const override { return '.'; }
+    std::string do_grouping() const override { return "\3"; }
+};
+
+// Installs a comma-decimal locale for both the C and the C++ library, the way a
+// host running in a German or French locale would.
+class CommaDecimalLocale
+{
+public:
+    CommaDecimalLocale()
+        : previousCxx (std::locale::global (std::locale (std::locale::classic(), new CommaDecimal))),
+          previousC (std::setlocale (LC_ALL, nullptr))
+    {
+        for (const auto* name : { "de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8" })
+            if (std::setlocale (LC_ALL, name) != nullptr)
+                break;
+    }
+
+    ~CommaDecimalLocale()
+    {
+        std::locale::global (previousCxx);
+        std::setlocale (LC_ALL, previousC.c_str());
+    }
+
+private:
+    std::locale previousCxx;
+    std::string previousC;
+};
+
+struct FormatCase
+{
+    float MeterSnapshot::*field;
+    float value;
+    const char* expectedMember;
+};
+
+const FormatCase formatCases[] = {
+    { &MeterSnapshot::vuL, 1.0f, "\"vuL\":1.000000," },
+    { &MeterSnapshot::vuR, 0.1f, "\"vuR\":0.100000," },
+    { &MeterSnapshot::pkL, -6.0206f, "\"pkL\":-6.02," },
+    { &MeterSnapshot::lufsI, -23.004f, "\"lufsI\":-23.00," },
+    { &MeterSnapshot::lufsST, -0.004f, "\"lufsST\":-0.00," },
+    { &MeterSnapshot::lufsST, -350.5f, "\"lufsST\":-350.50," },
+    { &MeterSnapshot::tpR, 1234.5f, "\"tpR\":1234.50," },
+    { &MeterSnapshot::lra, 0.1f, "\"lra\":0.10}" },
+};
+
+void expectFormatCases()
+{
+    for (const auto& c : formatCases)
+    {
+        SCOPED_TRACE (c.expectedMember);
+        auto snapshot = initial;
+        snapshot.*c.field = c.value;
+        const auto text = makeMeterPayload (snapshot).toStdString();
+        EXPECT_NE (text.find (c.expectedMember), std::string::npos) << text;
+        EXPECT_TRUE (juce::JSON::parse (juce::String (text)).isObject()) << text;
+    }
+}
+} // namespace
+
+TEST (MeterPayload, InitialReadingsGiveTheExactText)
+{
+    QuorvelAudioProcessor processor;
+    EXPECT_EQ (makeMeterPayload (readMeterSnapshot (processor)),
+               R"({"vuL":0.000000,"vuR":0.000000,"pkL":-100.00,"pkR":-100.00,"lufsST":-300.00,"lufsI":-300.00,"tpL":-100.00,"tpR":-100.00,"lra":-1.00})");
+}
+
+TEST (MeterPayload, EachKeyCarriesItsOwnReading)
+{
+    QuorvelAudioProcessor processor;
+    processor.vuL = 0.25f;
+    processor.vuR = 0.5f;
+    processor.pkL = -1.0f;
+    processor.pkR = -2.0f;
+    processor.tpL = -3.0f;
+    processor.tpR = -4.0f;
+    processor.lufsST = -5.0f;
+    processor.lufsI = -6.0f;
+    processor.lra = 7.0f;
+
+    EXPECT_EQ (makeMeterPayload (readMeterSnapshot (processor)),
+               R"({"vuL":0.250000,"vuR":0.500000,"pkL":-1.00,"pkR":-2.00,"lufsST":-5.00,"lufsI":-6.00,"tpL":-3.00,"tpR":-4.00,"lra":7.00})");
+}
+
+TEST (MeterPayload, NumbersAreFixedPointWithTheirDecimals)
+{
+    expectFormatCases();
+}
+
+TEST (MeterPayload, NumbersKeepThePointUnderACommaDecimalLocale)
+{
+    const CommaDecimalLocale comma;
+    ASSERT_EQ (std::use_facet<std::numpunct<char>> (std::locale()).decimal_point(), ',');
+    expectFormatCases();
+    EXPECT_EQ (makeMeterPayload (initial),
+               R"({"vuL":0.000000,"vuR":0.000000,"pkL":-100.00,"pkR":-100.00,"lufsST":-300.00,"lufsI":-300.00,"tpL":-100.00,"tpR":-100.00,"lra":-1.00})");
+}
