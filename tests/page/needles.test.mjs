@@ -1,25 +1,11 @@
 import { test } from "node:test";
 import assert from "node:assert/strict";
-import { useBrowser, openPage, frameWith, payloadText, QUIET_PAYLOAD } from "./support/harness.mjs";
+import { useBrowser, openPage, frameWith, needleAngle, payloadText, QUIET_PAYLOAD } from "./support/harness.mjs";
 
 const env = useBrowser();
 
 const M1 = { x: 16, y: 16, w: 257, h: 222 };
 const M2 = { x: 287, y: 16, w: 257, h: 222 };
-const PIVOT_Y = 215.8;
-
-// Finds the needle by scanning an arc of radius 90 about the pivot for dark pixels.
-async function needleAngle(page, m) {
-  return page.evaluate(({ cx, cy }) => {
-    const dark = [];
-    for (let deg = -58; deg <= 58; deg += 0.1) {
-      const a = deg * Math.PI / 180;
-      const [r, g, b] = window.__pixel(cx + 90 * Math.sin(a), cy - 90 * Math.cos(a));
-      if (0.299 * r + 0.587 * g + 0.114 * b < 110) dark.push(deg);
-    }
-    return dark.length ? dark.reduce((s, d) => s + d, 0) / dark.length : null;
-  }, { cx: m.x + m.w / 2, cy: PIVOT_Y });
-}
 
 const lampLit = async (page, m) => {
   const [r] = await page.evaluate(([x, y]) => window.__pixel(x, y), [m.x + m.w - 19 + 2, m.y + 19 + 2]);

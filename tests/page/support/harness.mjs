@@ -112,3 +112,40 @@ export function textAt(texts, x, y, tol = 0.6) {
 export function colour(c) {
   return String(c).replace(/\s+/g, "").toLowerCase();
 }
+
+// Drops bytes served at urlPath on the page as a file named `name`, the way a
+// drag from the desktop arrives: dragenter, dragover, then drop.
+export async function dropFile(page, urlPath, name) {
+  await page.evaluate(async ({ u, n }) => {
+    const blob = await (await fetch(u)).blob();
+    const dt = new DataTransfer();
+    dt.items.add(new File([blob], n));
+    for (const type of ["dragenter", "dragover", "drop"]) {
+      document.body.dispatchEvent(new DragEvent(type, { dataTransfer: dt, bubbles: true, cancelable: true }));
+    }
+  }, { u: urlPath, n: name });
+}
+
+export async function dropSettled(page, timeout = 60000) {
+  await page.waitForFunction(() => !document.getElementById("dropMain").textContent.startsWith("ANALYZING"),
+    null, { polling: 50, timeout });
+  return page.evaluate(() => ({
+    main: document.getElementById("dropMain").textContent,
+    sub: document.getElementById("dropSub").textContent,
+    classes: document.getElementById("dropZone").className,
+  }));
+}
+
+// Finds the needle by scanning an arc of radius 90 about the pivot for dark pixels.
+export async function needleAngle(page, m) {
+  return page.evaluate(({ cx, cy }) => {
+    const dark = [];
+    for (let deg = -58; deg <= 58; deg += 0.1) {
+      const a = deg * Math.PI / 180;
+      const [r, g, b] = window.__pixel(cx + 90 * Math.sin(a), cy - 90 * Math.cos(a));
+      if (0.299 * r + 0.587 * g + 0.114 * b < 110) dark.push(deg);
+    }
+    return dark.length ? dark.reduce((s, d) => s + d, 0) / dark.length : null;
+  }, { cx: m.x + m.w / 2, cy: m.y + 0.9 * m.h });
+}
+
