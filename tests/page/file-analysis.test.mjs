@@ -1,0 +1,178 @@
+import { test } from "node:test";
+import assert from "node:assert/strict";
+import fs from "node:fs/promises";
+import path from "node:path";
+import { useBrowser, openPage, dropFile, dropSettled } from "./support/harness.mjs";
+import { encodeWav, sine } from "./support/wav.mjs";
+
+const env = useBrowser();
+const OPEN = { width: 560, height: 560 };
+const zeros = (n) => new Float32Array(n);
+
+test("integrated loudness of test signals", async (t) => {
+  const full997 = (sec, rate = 48000, amp = 1) => sine({ freq: 997, amp, seconds: sec, rate });
+  const cases = [
+    { name: "mono full-scale 997 Hz", file: () => encodeWav([full997(3)], 48000), main: "-3.0 LUFS" },
+    { name: "stereo full-scale 997 Hz", file: () => encodeWav([full997(3), full997(3)], 48000), main: "0.0 LUFS" },
+    { name: "mono 1 kHz at 0.1, 44.1 kHz", file: () => encodeWav([sine({ freq: 1000, amp: 0.1, seconds: 3, rate: 44100 })], 44100), main: "-23.0 LUFS" },
+    { name: "stereo 1 kHz at 0.1, 16-bit, 22.05 kHz", file: () => {
+      const s = sine({ freq: 1000, amp: 0.1, seconds: 3, rate: 22050 });
+      return encodeWav([s, s], 22050, "pcm16");
+    }, main: "-20.0 LUFS" },
+    { name: "0.39 s, shorter than one gating block", file: () => encodeWav([full997(0.39, 44100, 0.5), full997(0.39, 44100, 0.5)], 44100), main: "-∞ LUFS" },
+    { name: "0.40 s, exactly one gating block", file: () => encodeWav([full997(0.4, 44100, 0.5), full997(0.4, 44100, 0.5)], 44100), main: "-6.0 LUFS" },
+    { name: "six channels: the first two are measured", file: () => {
+      const front = full997(2, 48000, 0.5);
+      const loud = sine({ freq: 200, amp: 0.9, seconds: 2, rate: 48000 });
+      return encodeWav([front, front, loud, loud, loud, loud], 48000);
+    }, main: "≈ -6.0 LUFS" },
+    { name: "silence", file: () => encodeWav([zeros(96000), zeros(96000)], 48000), main: "-∞ LUFS" },
+    { name: "below the absolute gate", file: () => encodeWav([full997(2, 48000, 10 ** (-75 / 20))], 48000), main: "-∞ LUFS" },
+  ];
+  const p = await openPage(env, OPEN);
+  try {
+    for (const [i, c] of cases.entries()) {
+      await t.test(c.name, async () => {
+        const name = `case ${i}.wav`;
+        env.server.put(`/files/${i}.wav`, c.file());
+        await dropFile(p.page, `/files/${i}.wav`, name);
+        assert.deepEqual(await dropSettled(p.page), { main: c.main, sub: name, classes: "done" });
+      });
+    }
+    assert.deepEqual(p.errors, []);
+  } finally {
+    await p.close();
+  }
+});
+
+// Records every text the zone shows, from now on.
+const watchZone = (page) => page.evaluate(() => {
+  window.__zone = [];
+  const main = document.getElementById("dropMain");
+  const sub = document.getElementById("dropSub");
+  const note = () => {
+    const last = window.__zone.at(-1);
+    if (!last || last[0] !== main.textContent || last[1] !== sub.textContent) window.__zone.push([main.textContent, sub.textContent]);
+  };
+  new MutationObserver(note).observe(document.getElementById("dropZone"), { subtree: true, childList: true, characterData: true });
+});
+
+test("a second file supersedes the first at once", async (t) => {
+  const long = () => {
+    const s = sine({ freq: 500, amp: 0.25, seconds: 240, rate: 44100 });
+    return encodeWav([s, s], 44100, "pcm16");
+  };
+  env.server.put("/files/long.wav", long());
+  env.server.put("/files/short.wav", encodeWav([sine({ freq: 997, amp: 1, seconds: 30, rate: 44100 })], 44100));
+  const moments = [
+    ["while the first is being measured", (page) => page.waitForFunction(
+      () => /^ANALYZING [1-9]/.test(document.getElementById("dropMain").textContent), null, { polling: 10 })],
+    ["while the first is still being read", async () => {}],
+  ];
+  for (const [name, waitFor] of moments) {
+    await t.test(name, async () => {
+      const p = await openPage(env, OPEN);
+      try {
+        await watchZone(p.page);
+        await dropFile(p.page, "/files/long.wav", "first.wav");
+        await waitFor(p.page);
+        await p.page.evaluate(async () => {
+          const dt = new DataTransfer();
+          dt.items.add(new File([await (await fetch("/files/short.wav")).blob()], "second.wav"));
+          // Only what the zone shows from the second drop on counts.
+          window.__zone.length = 0;
+          document.body.dispatchEvent(new DragEvent("drop", { dataTransfer: dt, bubbles: true, cancelable: true }));
+        });
+        assert.equal((await dropSettled(p.page)).main, "-3.0 LUFS");
+        // Give the first analysis time to notice and leave.
+        await p.page.waitForTimeout(1500);
+        const seen = await p.page.evaluate(() => window.__zone);
+        assert.ok(seen.length >= 2, JSON.stringify(seen));
+        for (const [main, sub] of seen) {
+          assert.equal(sub, "second.wav", `${main} / ${sub}`);
+        }
+        assert.deepEqual(seen.at(-1), ["-3.0 LUFS", "second.wav"]);
+        // The first one's progress never mixes into the second's.
+        const progress = seen.map(([main]) => /^ANALYZING (\d+)%$/.exec(main)).filter(Boolean).map((m) => Number(m[1]));
+        assert.deepEqual(progress, [...progress].sort((a, b) => a - b));
+        assert.ok(!p.logs.some((l) => l.text.includes("LUFS analyze failed")));
+      } finally {
+        await p.close();
+      }
+    });
+  }
+});
+
+test("choosing the same file twice in the dialog analyses it twice", async () => {
+  const file = path.join(env.tmp, "twice.wav");
+  await fs.writeFile(file, encodeWav([sine({ freq: 997, amp: 0.5, seconds: 1, rate: 44100 })], 44100));
+  const p = await openPage(env, OPEN);
+  try {
+    await watchZone(p.page);
+    for (let i = 0; i < 2; i++) {
+      const [chooser] = await Promise.all([p.page.waitForEvent("filechooser"), p.page.click("#dropZone")]);
+      await chooser.setFiles(file);
+      assert.equal((await dropSettled(p.page)).main, "-9.0 LUFS");
+    }
+    const seen = await p.page.evaluate(() => window.__zone);
+    assert.equal(seen.filter(([m]) => m.startsWith("ANALYZING 0%")).length, 2);
+    assert.equal(await p.page.evaluate(() => document.getElementById("fileInput").value), "");
+  } finally {
+    await p.close();
+  }
+});
+
+test("files that cannot be decoded end in an error", async (t) => {
+  const p = await openPage(env, OPEN);
+  try {
+    const bad = [
+      ["text named like audio", "notes.wav", Buffer.from("these are not samples, just words\n".repeat(50))],
+      ["an empty file", "empty.wav", Buffer.alloc(0)],
+      ["a header with no format", "cut.wav", encodeWav([sine({ freq: 997, amp: 1, seconds: 1, rate: 44100 })], 44100).subarray(0, 30)],
+    ];
+    for (const [name, fileName, bytes] of bad) {
+      await t.test(name, async () => {
+        const failures = p.logs.filter((l) => l.text.startsWith("LUFS analyze failed:")).length;
+        env.server.put(`/files/${fileName}`, bytes);
+        await dropFile(p.page, `/files/${fileName}`, fileName);
+        assert.deepEqual(await dropSettled(p.page), { main: "COULD NOT READ FILE", sub: "try a wav / aiff / mp3 …", classes: "" });
+        assert.equal(p.logs.filter((l) => l.text.startsWith("LUFS analyze failed:")).length, failures + 1);
+      });
+    }
+  } finally {
+    await p.close();
+  }
+});
+
+test("files above 500 MiB are refused before anything is read", async (t) => {
+  const p = await openPage(env, OPEN);
+  try {
+    // Reading half a gigabyte proves nothing here; the file's size is what the cap looks at.
+    await p.page.evaluate(() => {
+      window.__reads = [];
+      const read = Blob.prototype.arrayBuffer;
+      File.prototype.arrayBuffer = function () {
+        window.__reads.push(this.size);
+        return this.size > 1e8 ? Promise.resolve(new ArrayBuffer(64)) : read.call(this);
+      };
+    });
+    for (const [size, read, log] of [[524288001, false, "file too large: 524288001"], [524288000, true, "LUFS analyze failed:"]]) {
+      await t.test(`${size} bytes`, async () => {
+        const file = path.join(env.tmp, `sparse-${size}.wav`);
+        const fh = await fs.open(file, "w");
+        await fh.truncate(size);
+        await fh.close();
+        await p.page.evaluate(() => { window.__reads.length = 0; });
+        const [chooser] = await Promise.all([p.page.waitForEvent("filechooser"), p.page.click("#dropZone")]);
+        await chooser.setFiles(file);
+        const zone = await dropSettled(p.page);
+        assert.equal(zone.main, "COULD NOT READ FILE");
+        assert.deepEqual(await p.page.evaluate(() => window.__reads), read ? [size] : []);
+        assert.ok(p.logs.some((l) => l.text.startsWith(log)), `console: ${log}`);
+        await fs.rm(file);
+      });
+    }
+  } finally {
+    await p.close();
+  }
+});
