@@ -1,9 +1,194 @@
-#include "PluginProcessor.h"
+#include "ProcessorFixture.h"
 
 #include <gtest/gtest.h>
 
-TEST (Processor, Name)
+#include <limits>
+#include <random>
+
+using Set = juce::AudioChannelSet;
+
+TEST (Processor, AcceptsOnlyMatchingMonoOrStereo)
+{
+    struct Case
+    {
+        Set in, out;
+        bool accepted;
+    };
+    const Case cases[] = {
+        { Set::mono(), Set::mono(), true },
+        { Set::stereo(), Set::stereo(), true },
+        { Set::mono(), Set::stereo(), false },
+        { Set::stereo(), Set::mono(), false },
+        { Set::create5point1(), Set::create5point1(), false },
+        { Set::createLCR(), Set::createLCR(), false },
+        { Set::disabled(), Set::disabled(), false },
+    };
+    QuorvelAudioProcessor p;
+    for (const auto& c : cases)
+    {
+        juce::AudioProcessor::BusesLayout layout;
+        layout.inputBuses.add (c.in);
+        layout.outputBuses.add (c.out);
+        EXPECT_EQ (p.checkBusesLayoutSupported (layout), c.accepted) << c.in.getDescription() << " -> " << c.out.getDescription();
+    }
+}
+
+TEST (Processor, IdentityAndTrivialOverrides)
 {
     QuorvelAudioProcessor p;
     EXPECT_EQ (p.getName(), "Halvorine");
+    EXPECT_TRUE (p.hasEditor());
+    EXPECT_FALSE (p.acceptsMidi());
+    EXPECT_FALSE (p.producesMidi());
+    EXPECT_EQ (p.getTailLengthSeconds(), 0.0);
+    EXPECT_EQ (p.getNumPrograms(), 1);
+    EXPECT_EQ (p.getCurrentProgram(), 0);
+    EXPECT_TRUE (p.getProgramName (0).isEmpty());
+}
+
+TEST (Processor, UnusableSampleRatesFallBackTo44100)
+{
+    struct Case
+    {
+        double rate;
+        int blockLength;
+    };
+    const Case cases[] = {
+        { 0.0, 4410 }, { -48000.0, 4410 }, { std::numeric_limits<double>::quiet_NaN(), 4410 },
+        { 44100.0, 4410 }, { 48000.0, 4800 }, { 96000.0, 9600 },
+    };
+    for (const auto& c : cases)
+    {
+        QuorvelAudioProcessor p;
+        p.prepareToPlay (c.rate, 512);
+        EXPECT_EQ (p.loudness.getBlockLength(), c.blockLength) << c.rate;
+    }
+}
+
+TEST (Processor, PreparedStateIsEmpty)
+{
+    PreparedProcessor h;
+    h.feed (sineWave (997.0, -10.0, 4.0));
+    h.processor.prepareToPlay (48000.0, 512);
+
+    auto& p = h.processor;
+    EXPECT_EQ (h.read (p.vuL), 0.0f);
+    EXPECT_EQ (h.read (p.vuR), 0.0f);
+    for (auto* peak : { &p.pkL, &p.pkR, &p.tpL, &p.tpR })
+        EXPECT_EQ (h.read (*peak), -100.0f);
+    EXPECT_EQ (h.read (p.lufsST), -300.0f);
+    EXPECT_EQ (h.read (p.lufsI), -300.0f);
+    EXPECT_EQ (h.read (p.lra), -1.0f);
+
+    // The needle and the true-peak history start from silence again.
+    h.feed (std::vector<float> (64, 0.0f));
+    EXPECT_EQ (h.read (p.vuL), 0.0f);
+    EXPECT_EQ (h.read (p.tpL), -100.0f);
+}
+
+TEST (Processor, OutputIsBitIdenticalToInput)
+{
+    PreparedProcessor h;
+    std::mt19937 random (5);
+    std::uniform_real_distribution<float> sample (-1.5f, 1.5f);
+
+    for (const int n : { 1, 17, 512, 4095 })
+    {
+        juce::AudioBuffer<float> buffer (2, n);
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < n; ++i)
+                buffer.setSample (c, i, sample (random));
+        buffer.setSample (0, 0, std::numeric_limits<float>::quiet_NaN());
+        juce::AudioBuffer<float> original (buffer);
+
+        h.processor.processBlock (buffer, h.midi);
+        for (int c = 0; c < 2; ++c)
+            ASSERT_EQ (std::memcmp (buffer.getReadPointer (c), original.getReadPointer (c), sizeof (float) * (size_t) n), 0) << n;
+    }
+}
+
+TEST (Processor, MonoCopiesTheLeftReadingsToTheRight)
+{
+    PreparedProcessor h (1);
+    auto& p = h.processor;
+    const auto tone = sineWave (997.0, -7.0, 0.5);
+    for (std::size_t start = 0; start < tone.size(); start += 1000)
+    {
+        h.feed ({ tone.begin() + static_cast<std::ptrdiff_t> (start), tone.begin() + static_cast<std::ptrdiff_t> (start + 1000) });
+        ASSERT_EQ (h.read (p.vuR), h.read (p.vuL));
+        ASSERT_EQ (h.read (p.pkR), h.read (p.pkL));
+        ASSERT_EQ (h.read (p.tpR), h.read (p.tpL));
+    }
+    EXPECT_GT (h.read (p.vuL), 0.2f);
+    EXPECT_NEAR (h.read (p.lufsST), -7.0f - 3.01f, 0.05f);
+}
+
+TEST (Processor, SamplePeaksCoverOneBlockEach)
+{
+    PreparedProcessor h;
+    auto& p = h.processor;
+
+    std::vector<float> block (256, 0.0f);
+    block[100] = 1.0f;
+    h.feed (block, 256);
+    EXPECT_EQ (h.read (p.pkL), 0.0f);
+    EXPECT_EQ (h.read (p.pkR), 0.0f);
+
+    h.feed (std::vector<float> (256, 0.0f), 256);
+    EXPECT_EQ (h.read (p.pkL), -100.0f);
+
+    block[100] = -0.5f;
+    h.feed (block, 256);
+    EXPECT_NEAR (h.read (p.pkL), -6.02f, 0.01f);
+}
+
+TEST (Processor, NonFiniteSamplesNeverReachTheReadings)
+{
+    PreparedProcessor h;
+    auto& p = h.processor;
+    h.feed (sineWave (997.0, -10.0, 1.0));
+
+    auto spoiled = sineWave (997.0, -10.0, 0.5);
+    spoiled[1000] = std::numeric_limits<float>::infinity();
+    spoiled[3000] = std::numeric_limits<float>::quiet_NaN();
+    spoiled[9000] = -std::numeric_limits<float>::infinity();
+    for (const int blockSize : { 512, 24000 })
+    {
+        h.feed (spoiled, blockSize);
+        for (auto* r : { &p.vuL, &p.vuR, &p.pkL, &p.pkR, &p.tpL, &p.tpR, &p.lufsST, &p.lufsI, &p.lra })
+            EXPECT_TRUE (std::isfinite (h.read (*r))) << blockSize;
+    }
+    EXPECT_NEAR (h.read (p.lufsI), -10.0f, 0.5f);
+}
+
+TEST (Processor, EmptyBlockChangesNothing)
+{
+    PreparedProcessor h;
+    auto& p = h.processor;
+    h.feed (sineWave (997.0, -10.0, 1.0));
+    const float before[] = { h.read (p.vuL), h.read (p.pkL), h.read (p.tpL), h.read (p.lufsST), h.read (p.lufsI) };
+
+    p.resetRequested.store (true);
+    juce::AudioBuffer<float> empty (2, 0);
+    p.processBlock (empty, h.midi);
+    juce::AudioBuffer<float> noChannels (0, 64);
+    p.processBlock (noChannels, h.midi);
+
+    const float after[] = { h.read (p.vuL), h.read (p.pkL), h.read (p.tpL), h.read (p.lufsST), h.read (p.lufsI) };
+    EXPECT_TRUE (std::equal (std::begin (before), std::end (before), std::begin (after)));
+    EXPECT_TRUE (p.resetRequested.load()) << "a pending reset stays pending";
+}
+
+TEST (Processor, ParametersNeverChangeTheReadings)
+{
+    const auto tone = sineWave (997.0, -14.0, 4.0);
+    auto readingsWith = [&] (float reference, int target) {
+        PreparedProcessor h;
+        auto& p = h.processor;
+        p.apvts.getParameter ("reference")->setValueNotifyingHost (p.apvts.getParameterRange ("reference").convertTo0to1 (reference));
+        p.apvts.getParameter ("target")->setValueNotifyingHost (static_cast<float> (target) / 3.0f);
+        h.feed (tone);
+        return std::vector<float> { h.read (p.vuL), h.read (p.pkL), h.read (p.tpL), h.read (p.lufsST), h.read (p.lufsI), h.read (p.lra) };
+    };
+    EXPECT_EQ (readingsWith (-18.0f, 0), readingsWith (-6.0f, 3));
 }

@@ -1,0 +1,185 @@
+#include "PluginProcessor.h"
+#include "meter/Needle.h"
+#include "meter/TruePeak.h"
+
+#include <benchmark/benchmark.h>
+#include <ebur128.h>
+
+#include <cmath>
+#include <iostream>
+#include <map>
+#include <numbers>
+#include <random>
+
+// Throughput of the whole measuring path beside libebur128 doing the same work
+// (integrated loudness, loudness range, true peak and sample peak) on the same
+// audio, in samples per second per channel.
+namespace
+{
+constexpr double rate = 48000.0;
+constexpr int seconds = 20;
+
+const std::vector<float>& programme()
+{
+    static const auto audio = [] {
+        std::mt19937 random (1);
+        std::normal_distribution<float> noise (0.0f, 0.1f);
+        std::vector<float> out (static_cast<std::size_t> (rate) * seconds * 2);
+        for (std::size_t i = 0; i < out.size() / 2; ++i)
+        {
+            const double t = static_cast<double> (i) / rate;
+            const auto envelope = static_cast<float> (0.5 + 0.5 * std::sin (2.0 * std::numbers::pi * t / 5.0));
+            const auto tone = static_cast<float> (0.2 * std::sin (2.0 * std::numbers::pi * 440.0 * t));
+            out[2 * i] = envelope * (tone + noise (random));
+            out[2 * i + 1] = envelope * (0.7f * tone + noise (random));
+        }
+        return out;
+    }();
+    return audio;
+}
+
+void processBlockStereo (benchmark::State& state)
+{
+    const auto blockSize = static_cast<int> (state.range (0));
+    const auto& audio = programme();
+    const auto frames = static_cast<int> (audio.size() / 2);
+
+    std::vector<float> left ((size_t) frames), right ((size_t) frames);
+    for (std::size_t i = 0; i < (size_t) frames; ++i)
+    {
+        left[i] = audio[2 * i];
+        right[i] = audio[2 * i + 1];
+    }
+    float* channels[] = { left.data(), right.data() };
+
+    QuorvelAudioProcessor processor;
+    processor.prepareToPlay (rate, blockSize);
+    juce::MidiBuffer midi;
+
+    for (auto _ : state)
+    {
+        for (int start = 0; start + blockSize <= frames; start += blockSize)
+        {
+            juce::AudioBuffer<float> block (channels, 2, start, blockSize);
+            processor.processBlock (block, midi);
+        }
+        benchmark::DoNotOptimize (processor.lufsI.load());
+    }
+    state.SetItemsProcessed (state.iterations() * (frames / blockSize) * blockSize);
+}
+
+void libebur128Stereo (benchmark::State& state)
+{
+    const auto& audio = programme();
+    const auto frames = audio.size() / 2;
+    const int mode = EBUR128_MODE_I | EBUR128_MODE_LRA | EBUR128_MODE_TRUE_PEAK | EBUR128_MODE_SAMPLE_PEAK;
+
+    for (auto _ : state)
+    {
+        auto* meter = ebur128_init (2, static_cast<unsigned long> (rate), mode);
+        for (std::size_t start = 0; start < frames; start += 512)
+            ebur128_add_frames_float (meter, audio.data() + 2 * start, std::min<std::size_t> (512, frames - start));
+        double integrated = 0.0, range = 0.0, peak = 0.0;
+        ebur128_loudness_global (meter, &integrated);
+        ebur128_loudness_range (meter, &range);
+        ebur128_true_peak (meter, 0, &peak);
+        benchmark::DoNotOptimize (integrated + range + peak);
+        ebur128_destroy (&meter);
+    }
+    state.SetItemsProcessed (state.iterations() * static_cast<std::int64_t> (frames));
+}
+
+void truePeakOnly (benchmark::State& state)
+{
+    const auto& audio = programme();
+    std::vector<float> left (audio.size() / 2);
+    for (std::size_t i = 0; i < left.size(); ++i)
+        left[i] = audio[2 * i];
+    float history[12] {};
+    for (auto _ : state)
+    {
+        for (std::size_t start = 0; start + 512 <= left.size(); start += 512)
+            benchmark::DoNotOptimize (runTruePeak (left.data() + start, 512, history));
+    }
+    state.SetItemsProcessed (state.iterations() * static_cast<std::int64_t> (left.size() / 512 * 512));
+}
+
+void loudnessOnly (benchmark::State& state)
+{
+    const auto& audio = programme();
+    const auto frames = audio.size() / 2;
+    std::vector<float> left (frames), right (frames);
+    for (std::size_t i = 0; i < frames; ++i)
+    {
+        left[i] = audio[2 * i];
+        right[i] = audio[2 * i + 1];
+    }
+    LoudnessMeter meter;
+    meter.prepare (rate, 2);
+    for (auto _ : state)
+    {
+        for (std::size_t start = 0; start + 512 <= frames; start += 512)
+        {
+            const float* channels[] = { left.data() + start, right.data() + start };
+            meter.process (channels, 2, 512);
+        }
+        benchmark::DoNotOptimize (meter.integrated());
+    }
+    state.SetItemsProcessed (state.iterations() * static_cast<std::int64_t> (frames / 512 * 512));
+}
+
+void needleOnly (benchmark::State& state)
+{
+    const auto& audio = programme();
+    Needle needle;
+    for (auto _ : state)
+    {
+        for (std::size_t start = 0; start + 512 <= audio.size(); start += 512)
+            needle.run (audio.data() + start, 512, 1.0f / 48000.0f);
+        benchmark::DoNotOptimize (needle.position);
+    }
+    state.SetItemsProcessed (state.iterations() * static_cast<std::int64_t> (audio.size() / 512 * 512));
+}
+
+// Records throughput so the ratios can be printed after the table.
+class RatioReporter : public benchmark::ConsoleReporter
+{
+public:
+    std::map<std::string, double> samplesPerSecond;
+
+    void ReportRuns (const std::vector<Run>& runs) override
+    {
+        for (const auto& run : runs)
+            if (run.counters.count ("items_per_second") != 0)
+                samplesPerSecond[run.benchmark_name()] = run.counters.at ("items_per_second");
+        ConsoleReporter::ReportRuns (runs);
+    }
+};
+} // namespace
+
+BENCHMARK (processBlockStereo)->Arg (32)->Arg (512)->Arg (4096)->Unit (benchmark::kMillisecond);
+BENCHMARK (libebur128Stereo)->Unit (benchmark::kMillisecond);
+BENCHMARK (truePeakOnly)->Unit (benchmark::kMillisecond);
+BENCHMARK (loudnessOnly)->Unit (benchmark::kMillisecond);
+BENCHMARK (needleOnly)->Unit (benchmark::kMillisecond);
+
+int main (int argc, char** argv)
+{
+    benchmark::Initialize (&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks (&reporter);
+
+    const auto reference = reporter.samplesPerSecond["libebur128Stereo"];
+    if (reference <= 0.0)
+        return 0;
+
+    std::cout << "\nThroughput in samples per second per channel (48 kHz stereo):\n";
+    for (const auto& [name, rateOf] : reporter.samplesPerSecond)
+    {
+        std::cout << "  " << name << ": " << rateOf / 1.0e6 << " M/s";
+        if (name.rfind ("processBlockStereo", 0) == 0)
+            std::cout << ", " << rateOf / reference << " x libebur128, " << 1.0e9 / rateOf << " ns per sample and channel";
+        std::cout << '\n';
+    }
+    return 0;
+}

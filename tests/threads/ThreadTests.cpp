@@ -1,0 +1,47 @@
+#include "../plugin/ProcessorFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+// The audio thread and the editor's thread share only the readings and the
+// reset request. Run under ThreadSanitizer, any other sharing is reported.
+TEST (Threads, AudioAndEditorThreadsShareOnlyAtomics)
+{
+    PreparedProcessor h (2, 48000.0, 256);
+    auto& p = h.processor;
+    const auto tone = sineWave (997.0, -16.0, 0.5);
+    std::atomic<bool> running { true };
+    std::atomic<int> blocks { 0 };
+
+    std::thread audio ([&] {
+        juce::AudioBuffer<float> buffer (2, 256);
+        juce::MidiBuffer midi;
+        for (int round = 0; round < 400; ++round)
+        {
+            const auto offset = static_cast<std::size_t> ((round * 256) % (tone.size() - 256));
+            for (int c = 0; c < 2; ++c)
+                buffer.copyFrom (c, 0, tone.data() + offset, 256);
+            p.processBlock (buffer, midi);
+            blocks.fetch_add (1, std::memory_order_relaxed);
+        }
+        running = false;
+    });
+
+    int reads = 0;
+    bool allFinite = true;
+    while (running.load())
+    {
+        for (auto* r : { &p.vuL, &p.vuR, &p.pkL, &p.pkR, &p.tpL, &p.tpR, &p.lufsST, &p.lufsI, &p.lra })
+            allFinite = allFinite && std::isfinite (r->load (std::memory_order_relaxed));
+        if (++reads % 7 == 0)
+            p.resetRequested.store (true);
+        std::this_thread::yield();
+    }
+    audio.join();
+
+    EXPECT_TRUE (allFinite);
+    EXPECT_EQ (blocks.load(), 400);
+    EXPECT_GT (reads, 0);
+    EXPECT_NEAR (p.lufsST.load(), -16.0f, 0.1f);
+}
