@@ -1,0 +1,99 @@
+"""Runs halvorine-measure on small WAV files written here and checks its JSON lines."""
+
+import json
+import math
+import struct
+import subprocess
+import sys
+import tempfile
+import unittest
+import wave
+from pathlib import Path
+
+TOOL = sys.argv.pop(1) if len(sys.argv) > 1 else "halvorine-measure"
+READINGS = ["vuL", "vuR", "pkL", "pkR", "tpL", "tpR", "lufsST", "lufsI", "lra"]
+
+
+def write_tone(path, channels, seconds, dbfs=-20.0, rate=48000, freq=997.0):
+    amplitude = 10 ** (dbfs / 20)
+    frames = bytearray()
+    for n in range(int(rate * seconds)):
+        value = round(32767 * amplitude * math.sin(2 * math.pi * freq * n / rate))
+        frames += struct.pack("<" + "h" * channels, *([value] * channels))
+    with wave.open(str(path), "wb") as out:
+        out.setnchannels(channels)
+        out.setsampwidth(2)
+        out.setframerate(rate)
+        out.writeframes(bytes(frames))
+
+
+def run(*args):
+    return subprocess.run([TOOL, *map(str, args)], capture_output=True, text=True, timeout=120)
+
+
+class MeasureTool(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.dir = tempfile.TemporaryDirectory()
+        root = Path(cls.dir.name)
+        cls.stereo = root / "stereo.wav"
+        cls.mono = root / "mono.wav"
+        cls.six = root / "six.wav"
+        write_tone(cls.stereo, 2, 4.0)
+        write_tone(cls.mono, 1, 4.0)
+        write_tone(cls.six, 6, 1.0)
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.dir.cleanup()
+
+    def test_reports_every_reading_and_the_maxima(self):
+        result = run("--block", 333, self.stereo)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        line = json.loads(result.stdout)
+        self.assertEqual(line["sampleRate"], 48000)
+        self.assertEqual(line["channels"], 2)
+        self.assertAlmostEqual(line["seconds"], 4.0, places=3)
+        for name in READINGS + ["maxSamplePeak", "maxTruePeak", "maxShortTerm"]:
+            self.assertIn(name, line)
+        self.assertAlmostEqual(line["lufsI"], -20.0, delta=0.05)
+        self.assertAlmostEqual(line["pkL"], -20.0, delta=0.05)
+        self.assertAlmostEqual(line["lra"], 0.0, delta=0.15)
+        self.assertGreaterEqual(line["maxTruePeak"], line["maxSamplePeak"])
+
+    def test_mono_reads_three_decibels_lower(self):
+        line = json.loads(run(self.mono).stdout)
+        self.assertEqual(line["channels"], 1)
+        self.assertAlmostEqual(line["lufsI"], -23.01, delta=0.05)
+        self.assertEqual(line["vuL"], line["vuR"])
+
+    def test_more_channels_measures_the_first_two_and_says_so(self):
+        result = run(self.six)
+        self.assertEqual(result.returncode, 0)
+        self.assertIn("first two", result.stderr)
+        self.assertEqual(json.loads(result.stdout)["channels"], 6)
+
+    def test_log_prints_a_line_every_100_ms(self):
+        lines = [json.loads(l) for l in run("--log", self.stereo).stdout.splitlines()]
+        logged = [l for l in lines if "t" in l]
+        self.assertEqual(len(logged), 40)
+        self.assertAlmostEqual(logged[9]["t"], 1.0)
+        self.assertEqual(logged[0]["lra"], -1)
+        self.assertIn("sampleRate", lines[-1])
+
+    def test_unreadable_files_fail_without_stopping_the_others(self):
+        garbage = Path(self.dir.name) / "garbage.wav"
+        garbage.write_bytes(b"RIFF not really")
+        result = run(garbage, Path(self.dir.name) / "missing.flac", self.stereo)
+        self.assertNotEqual(result.returncode, 0)
+        self.assertIn("garbage.wav", result.stderr)
+        self.assertIn("missing.flac", result.stderr)
+        self.assertEqual(len(result.stdout.splitlines()), 1)
+
+    def test_rejects_a_bad_block_size(self):
+        for bad in ("0", "-5", "abc"):
+            self.assertNotEqual(run("--block", bad, self.stereo).returncode, 0, bad)
+
+
+if __name__ == "__main__":
+    unittest.main()
