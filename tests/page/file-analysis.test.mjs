@@ -26,6 +26,13 @@ test("integrated loudness of test signals", async (t) => {
       const loud = sine({ freq: 200, amp: 0.9, seconds: 2, rate: 48000 });
       return encodeWav([front, front, loud, loud, loud, loud], 48000);
     }, main: "≈ -6.0 LUFS" },
+    { name: "non-finite samples do not silence the rest of the file", file: () => {
+      const s = new Float32Array([...sine({ freq: 997, amp: 0.05, seconds: 2, rate: 44100 }), ...sine({ freq: 997, amp: 0.5, seconds: 4, rate: 44100 })]);
+      s[88300] = NaN;
+      s[88400] = Infinity;
+      s[88500] = -Infinity;
+      return encodeWav([s, s], 44100);
+    }, main: "-6.2 LUFS" },
     { name: "silence", file: () => encodeWav([zeros(96000), zeros(96000)], 48000), main: "-∞ LUFS" },
     { name: "below the absolute gate", file: () => encodeWav([full997(2, 48000, 10 ** (-75 / 20))], 48000), main: "-∞ LUFS" },
   ];
