@@ -1,0 +1,158 @@
+#include "PluginEditor.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+#include <optional>
+
+namespace
+{
+class Editor : public testing::Test
+{
+protected:
+    Editor() { processor.prepareToPlay (48000.0, 4800); }
+
+    // Lets posted callbacks, timers and the web view's messages run.
+    static void pump (int milliseconds = 50)
+    {
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
+    }
+
+    void processTone (int blocks, float amplitude = 0.5f)
+    {
+        juce::AudioBuffer<float> buffer (2, 4800);
+        juce::MidiBuffer midi;
+        for (int b = 0; b < blocks; ++b)
+        {
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < buffer.getNumSamples(); ++i)
+                    buffer.setSample (ch, i, amplitude * std::sin (2.0f * std::numbers::pi_v<float> * 997.0f * static_cast<float> (i) / 48000.0f));
+            processor.processBlock (buffer, midi);
+        }
+    }
+
+    QuorvelAudioProcessor processor;
+    std::unique_ptr<QuorvelAudioProcessorEditor> editor = std::make_unique<QuorvelAudioProcessorEditor> (processor);
+};
+
+juce::var objectPayload() { return juce::var (new juce::DynamicObject()); }
+} // namespace
+
+TEST_F (Editor, OpensAt560By360WithTheWebViewCoveringIt)
+{
+    EXPECT_EQ (editor->getWidth(), 560);
+    EXPECT_EQ (editor->getHeight(), 360);
+    ASSERT_EQ (editor->getNumChildComponents(), 1);
+    auto* webView = dynamic_cast<juce::WebBrowserComponent*> (editor->getChildComponent (0));
+    ASSERT_NE (webView, nullptr);
+    EXPECT_EQ (webView->getBounds(), editor->getLocalBounds());
+    EXPECT_TRUE (webView->isVisible());
+    EXPECT_TRUE (editor->isTimerRunning());
+    EXPECT_EQ (editor->getTimerInterval(), 16);
+}
+
+TEST_F (Editor, SetHeightClampsAndTruncatesAndKeepsTheWidth)
+{
+    const struct
+    {
+        juce::var request;
+        int height;
+    } cases[] = {
+        { 560, 560 }, { 360, 360 }, { 100, 200 }, { 5000, 900 }, { 359.9, 359 }, { -359.9, 200 },
+        { 200, 200 }, { 900, 900 }, { objectPayload(), 200 }, { juce::var(), 200 }, { "abc", 200 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::JSON::toString (c.request, true).toStdString());
+        editor->setHeightFromPage (c.request);
+        EXPECT_EQ (editor->getHeight(), c.height);
+        EXPECT_EQ (editor->getWidth(), 560);
+        EXPECT_EQ (editor->getChildComponent (0)->getBounds(), editor->getLocalBounds());
+    }
+}
+
+TEST_F (Editor, ResetLufsWithAnyPayloadRequestsAReset)
+{
+    for (const auto& payload : { objectPayload(), juce::var (3), juce::var(), juce::var ("x") })
+    {
+        processor.resetRequested = false;
+        editor->requestLoudnessReset (payload);
+        EXPECT_TRUE (processor.resetRequested.load());
+    }
+}
+
+TEST_F (Editor, SeveralResetEventsBeforeABlockGiveOneReset)
+{
+    processTone (20);
+    ASSERT_GT (processor.lufsI.load(), -70.0f);
+
+    for (int i = 0; i < 3; ++i)
+        editor->requestLoudnessReset (objectPayload());
+
+    processTone (1);
+    EXPECT_FALSE (processor.resetRequested.load());
+
+    processTone (10);
+    const auto measured = processor.lufsI.load();
+    ASSERT_GT (measured, -70.0f);
+
+    processTone (3);
+    EXPECT_GT (processor.lufsI.load(), -70.0f);
+}
+
+TEST_F (Editor, ReturnFocusToHostRepliesOkAfterGivingAwayFocus)
+{
+    editor->addToDesktop (0);
+    editor->setVisible (true);
+    pump (200);
+
+    for (const auto& arguments : { juce::Array<juce::var> {}, juce::Array<juce::var> { 1, "extra", juce::var() } })
+    {
+        editor->setWantsKeyboardFocus (true);
+        editor->grabKeyboardFocus();
+        pump();
+
+        std::optional<juce::var> reply;
+        editor->returnFocusToHost (arguments, [&reply] (juce::var r) { reply = std::move (r); });
+        EXPECT_FALSE (reply.has_value()) << "focus must move only after the web view's call has returned";
+
+        for (int i = 0; i < 40 && ! reply.has_value(); ++i)
+            pump();
+
+        ASSERT_TRUE (reply.has_value());
+        EXPECT_EQ (reply->toString(), "ok");
+        EXPECT_FALSE (editor->hasKeyboardFocus (true));
+    }
+}
+
+TEST_F (Editor, ReturnFocusToHostNeverRepliesIntoAClosedEditor)
+{
+    bool replied = false;
+    editor->returnFocusToHost ({}, [&replied] (juce::var) { replied = true; });
+    editor.reset();
+    pump (200);
+    EXPECT_FALSE (replied);
+}
+
+TEST_F (Editor, TimerIsStoppedBeforeAnyMemberIsDestroyed)
+{
+    struct WebViewWatcher : juce::ComponentListener
+    {
+        explicit WebViewWatcher (const juce::Timer& t) : timer (t) {}
+        void componentBeingDeleted (juce::Component&) override { timerRunningWhenWebViewDied = timer.isTimerRunning(); }
+
+        const juce::Timer& timer;
+        std::optional<bool> timerRunningWhenWebViewDied;
+    };
+
+    pump (100);
+    WebViewWatcher watcher { *editor };
+    editor->getChildComponent (0)->addComponentListener (&watcher);
+    ASSERT_TRUE (editor->isTimerRunning());
+
+    editor.reset();
+    ASSERT_TRUE (watcher.timerRunningWhenWebViewDied.has_value());
+    EXPECT_FALSE (*watcher.timerRunningWhenWebViewDied);
+}
