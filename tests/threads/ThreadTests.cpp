@@ -19,7 +19,7 @@ TEST (Threads, AudioAndEditorThreadsShareOnlyAtomics)
         juce::MidiBuffer midi;
         for (int round = 0; round < 400; ++round)
         {
-            const auto offset = static_cast<std::size_t> ((round * 256) % (tone.size() - 256));
+            const auto offset = (static_cast<std::size_t> (round) * 256) % (tone.size() - 256);
             for (int c = 0; c < 2; ++c)
                 buffer.copyFrom (c, 0, tone.data() + offset, 256);
             p.processBlock (buffer, midi);
@@ -28,14 +28,21 @@ TEST (Threads, AudioAndEditorThreadsShareOnlyAtomics)
         running = false;
     });
 
-    int reads = 0;
+    int reads = 0, lastResetBlock = 0;
     bool allFinite = true;
     while (running.load())
     {
         for (auto* r : { &p.vuL, &p.vuR, &p.pkL, &p.pkR, &p.tpL, &p.tpR, &p.lufsST, &p.lufsI, &p.lra })
             allFinite = allFinite && std::isfinite (r->load (std::memory_order_relaxed));
-        if (++reads % 7 == 0)
+        ++reads;
+
+        // Now and then, as a user clicking; each reset drops the 100 ms block
+        // being collected, so constant requests would starve the measurement.
+        if (const int done = blocks.load (std::memory_order_relaxed); done - lastResetBlock >= 50)
+        {
             p.resetRequested.store (true);
+            lastResetBlock = done;
+        }
         std::this_thread::yield();
     }
     audio.join();
@@ -43,5 +50,5 @@ TEST (Threads, AudioAndEditorThreadsShareOnlyAtomics)
     EXPECT_TRUE (allFinite);
     EXPECT_EQ (blocks.load(), 400);
     EXPECT_GT (reads, 0);
-    EXPECT_NEAR (p.lufsST.load(), -16.0f, 0.1f);
+    EXPECT_NEAR (p.lufsST.load(), -16.0f, 0.1f) << "the short-term window survives requested resets";
 }
