@@ -1,6 +1,7 @@
 #include "PluginEditor.h"
 
 #include "MeterPayload.h"
+#include "WebEngineLifetime.h"
 #include "WebResources.h"
 
 QuorvelAudioProcessorEditor::QuorvelAudioProcessorEditor (QuorvelAudioProcessor& p)
@@ -14,6 +15,7 @@ QuorvelAudioProcessorEditor::QuorvelAudioProcessorEditor (QuorvelAudioProcessor&
       targetAttachment (std::make_unique<juce::WebSliderParameterAttachment> (
           *processorRef.apvts.getParameter ("target"), *targetRelay, nullptr))
 {
+    keepWebEngineLoaded();
     addAndMakeVisible (*webView);
     webView->goToURL (juce::WebBrowserComponent::getResourceProviderRoot());
     setSize (560, 360);

@@ -8,7 +8,6 @@
 #include <cstdlib>
 #include <array>
 #include <cstring>
-#include <dlfcn.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <stdexcept>
@@ -147,13 +146,6 @@ HeadlessDisplay::HeadlessDisplay (std::chrono::seconds watchdog)
 
     XInitThreads();
     XSetErrorHandler (tolerateXErrors);
-
-    // JUCE opens the web engine's libraries in this process and closes them at
-    // shut-down while threads they started still run; unmapping their code
-    // then crashes those threads. Pinning the libraries keeps the exit clean.
-    for (const auto* library : { "libwebkit2gtk-4.1.so", "libjavascriptcoregtk-4.1.so", "libsoup-3.0.so",
-                                 "libgtk-3.so", "libglib-2.0.so" })
-        dlopen (library, RTLD_LAZY | RTLD_NODELETE);
 
     std::thread ([watchdog]
     {
