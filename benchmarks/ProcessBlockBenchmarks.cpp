@@ -178,7 +178,7 @@ int main (int argc, char** argv)
     {
         std::cout << "  " << name << ": " << rateOf / 1.0e6 << " M/s";
         if (name.rfind ("processBlockStereo", 0) == 0)
-            std::cout << ", " << rateOf / reference << " x libebur128, " << 1.0e9 / rateOf << " ns per sample and channel";
+            std::cout << ", " << rateOf / reference << " x libebur128, " << 1.0e9 / rateOf << " ns per stereo frame";
         std::cout << '\n';
     }
     return 0;
