@@ -53,7 +53,7 @@ if [[ ! -d "$root/node_modules/playwright-core" || ! -d "$root/node_modules/@fon
 fi
 
 juce_found=0
-for prefix in ${CMAKE_PREFIX_PATH//:/ } /usr/local /usr /opt/juce; do
+for prefix in ${CMAKE_PREFIX_PATH//:/ } /usr/local /usr; do
     [[ -d "$prefix/lib/cmake/JUCE-8.0.6" ]] && juce_found=1
 done
 if ((!juce_found)); then
