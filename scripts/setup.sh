@@ -12,7 +12,7 @@ debian_packages=(
     libxcomposite-dev libxext-dev libxrender-dev libfreetype-dev libfontconfig1-dev libx11-dev
     libgtest-dev libgmock-dev libbenchmark-dev libebur128-dev
     python3 python3-fonttools python3-brotli fonts-inter-variable
-    nodejs npm chromium xvfb xauth imagemagick
+    nodejs npm chromium xvfb xauth imagemagick libxtst-dev locales
 )
 if [[ "${HALVORINE_WITH_FFMPEG:-0}" == 1 ]]; then
     debian_packages+=(ffmpeg)
