@@ -12,8 +12,13 @@ debian_packages=(
     libxcomposite-dev libxext-dev libxrender-dev libfreetype-dev libfontconfig1-dev libx11-dev
     libgtest-dev libgmock-dev libbenchmark-dev libebur128-dev
     python3 python3-fonttools python3-brotli fonts-inter-variable
-    nodejs npm chromium xvfb xauth imagemagick libxtst-dev locales
+    chromium xvfb xauth imagemagick libxtst-dev locales
 )
+# Node.js may come from another Debian source that bundles npm (and conflicts
+# with Debian's own npm package), so the commands decide, not the packages.
+if ! command -v node >/dev/null 2>&1 || ! command -v npm >/dev/null 2>&1; then
+    debian_packages+=(nodejs npm)
+fi
 if [[ "${HALVORINE_WITH_FFMPEG:-0}" == 1 ]]; then
     debian_packages+=(ffmpeg)
 fi
@@ -53,7 +58,8 @@ if [[ ! -d "$root/node_modules/playwright-core" || ! -d "$root/node_modules/@fon
 fi
 
 juce_found=0
-for prefix in ${CMAKE_PREFIX_PATH//:/ } /usr/local /usr; do
+prefixes="${CMAKE_PREFIX_PATH:-}"
+for prefix in ${prefixes//:/ } /usr/local /usr; do
     [[ -d "$prefix/lib/cmake/JUCE-8.0.6" ]] && juce_found=1
 done
 if ((!juce_found)); then
