@@ -1,6 +1,6 @@
 #pragma once
 
-#include "PluginProcessor.h"
+#include "PrepareForStreaming.h"
 
 #include <algorithm>
 #include <cmath>
@@ -15,13 +15,7 @@ struct PreparedProcessor
 
     explicit PreparedProcessor (int channels = 2, double rate = 48000.0, int blockSize = 512)
     {
-        const auto set = channels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
-        juce::AudioProcessor::BusesLayout layout;
-        layout.inputBuses.add (set);
-        layout.outputBuses.add (set);
-        processor.setBusesLayout (layout);
-        processor.setRateAndBufferSizeDetails (rate, blockSize);
-        processor.prepareToPlay (rate, blockSize);
+        prepareForStreaming (processor, channels, rate, blockSize);
     }
 
     // Feeds the same signal to every channel in host blocks of blockSize.

@@ -1,6 +1,6 @@
 #include "MeasureSession.h"
 
-#include "PluginProcessor.h"
+#include "PrepareForStreaming.h"
 
 #include <algorithm>
 #include <array>
@@ -87,13 +87,7 @@ bool measureFile (const juce::File& file,
     const int blockSize = std::max (1, options.blockSize);
 
     QuorvelAudioProcessor processor;
-    const auto set = channels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
-    juce::AudioProcessor::BusesLayout layout;
-    layout.inputBuses.add (set);
-    layout.outputBuses.add (set);
-    processor.setBusesLayout (layout);
-    processor.setRateAndBufferSizeDetails (rate, blockSize);
-    processor.prepareToPlay (rate, blockSize);
+    prepareForStreaming (processor, channels, rate, blockSize);
 
     juce::AudioBuffer<float> buffer (channels, blockSize);
     juce::MidiBuffer midi;
