@@ -15,7 +15,8 @@ echo "== native tests"
 ctest --test-dir "$build" --output-on-failure --timeout 600
 
 echo "== thread-safety tests under ThreadSanitizer"
-export CCACHE_BASEDIR="$root"
+# Paths relative to the checkout, so that any clone reuses the compiler cache.
+export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=true
 cmake -S "$root" -B "$tsan_build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DHALVORINE_SANITIZE=thread \
     -DHALVORINE_BUILD_BENCHMARKS=OFF
 cmake --build "$tsan_build" --target halvorine-thread-tests
