@@ -107,6 +107,8 @@ try {
     + `${pageRuns[0].text}, ${median(pageRuns.map((r) => r.fps)).toFixed(0)} frames/s drawn meanwhile`);
   console.log(`ffmpeg ${ffS.toFixed(2)} s, ${ffRuns[0].lufs.toFixed(1)} LUFS (ebur128 filter)`);
   console.log(`ratio  page / ffmpeg = ${(pageS / ffS).toFixed(2)} (median of ${RUNS} runs each)`);
+  const each = (runs) => runs.map((r) => r.seconds.toFixed(2)).join(" ");
+  console.log(`runs   page ${each(pageRuns)} s; ffmpeg ${each(ffRuns)} s (a busy machine shows as spread)`);
   console.log(`yield  ${slices} slices: message channel ${(yields.message / 1000).toFixed(3)} s, `
     + `zero-delay timer ${(yields.timer / 1000).toFixed(3)} s`);
 } finally {

@@ -33,6 +33,7 @@ test("integrated loudness of test signals", async (t) => {
       s[88500] = -Infinity;
       return encodeWav([s, s], 44100);
     }, main: "-6.2 LUFS" },
+    { name: "96 kHz with all its energy above 22 kHz", file: () => encodeWav([sine({ freq: 30000, amp: 0.1, seconds: 3, rate: 96000 })], 96000), main: "-19.7 LUFS" },
     { name: "silence", file: () => encodeWav([zeros(96000), zeros(96000)], 48000), main: "-∞ LUFS" },
     { name: "below the absolute gate", file: () => encodeWav([full997(2, 48000, 10 ** (-75 / 20))], 48000), main: "-∞ LUFS" },
   ];
@@ -44,6 +45,87 @@ test("integrated loudness of test signals", async (t) => {
         env.server.put(`/files/${i}.wav`, c.file());
         await dropFile(p.page, `/files/${i}.wav`, name);
         assert.deepEqual(await dropSettled(p.page), { main: c.main, sub: name, classes: "done" });
+      });
+    }
+    assert.deepEqual(p.errors, []);
+  } finally {
+    await p.close();
+  }
+});
+
+// Headers only, enough to tell the rate: the engine under test need not decode these containers.
+const be32 = (n) => { const b = Buffer.alloc(4); b.writeUInt32BE(n); return b; };
+const le32 = (n) => { const b = Buffer.alloc(4); b.writeUInt32LE(n); return b; };
+const chunk = (id, body, size32) => Buffer.concat([Buffer.from(id, "ascii"), size32(body.length), body, Buffer.alloc(body.length & 1)]);
+function aiffHeader(rate, form = "AIFF") {
+  // The rate as an 80-bit extended float.
+  const e = Math.floor(Math.log2(rate));
+  const comm = Buffer.alloc(18);
+  comm.writeUInt16BE(1, 0);
+  comm.writeUInt32BE(rate, 2);
+  comm.writeUInt16BE(16, 6);
+  comm.writeUInt16BE(16383 + e, 8);
+  comm.writeUInt32BE(rate * 2 ** (31 - e), 10);
+  const chunks = [form === "AIFC" ? chunk("FVER", be32(0xa2805140), be32) : Buffer.alloc(0), chunk("COMM", comm, be32)];
+  return Buffer.concat([Buffer.from("FORM"), be32(4 + chunks.reduce((n, c) => n + c.length, 0)), Buffer.from(form), ...chunks]);
+}
+function flacHeader(rate) {
+  const info = Buffer.alloc(34);
+  info.writeUInt16BE(4096, 0);
+  info.writeUInt16BE(4096, 2);
+  info[10] = rate >> 12;
+  info[11] = (rate >> 4) & 0xff;
+  // The rate's last four bits, then the channel count less one (two channels).
+  info[12] = ((rate & 0xf) << 4) | (1 << 1);
+  return Buffer.concat([Buffer.from("fLaC"), Buffer.from([0x80, 0, 0, 34]), info]);
+}
+function withId3(bytes) {
+  return Buffer.concat([Buffer.from("ID3"), Buffer.from([4, 0, 0, 0, 0, 2, 0x2c]), Buffer.alloc(300), bytes]);
+}
+// A WAV whose format chunk comes after an odd-sized chunk and its pad byte, or after an RF64 size chunk.
+function wavAfterChunk(wav, kind = "RIFF") {
+  const extra = kind === "RF64" ? chunk("ds64", Buffer.alloc(28), le32) : chunk("junk", Buffer.from("odd"), le32);
+  return Buffer.concat([Buffer.from(kind), le32(kind === "RF64" ? 0xffffffff : wav.length - 8 + extra.length), wav.subarray(8, 12), extra, wav.subarray(12)]);
+}
+
+test("decodes at the rate the file declares, else at the engine's own", async (t) => {
+  const tone = (seconds, rate) => sine({ freq: 997, amp: 0.5, seconds, rate });
+  // 0.42 s holds four 100 ms sub-blocks only when they are counted at the rate the samples are at.
+  const short48 = () => encodeWav([tone(0.42, 48000), tone(0.42, 48000)], 48000);
+  const cases = [
+    { name: "WAV at 96 kHz", bytes: () => encodeWav([tone(1, 96000)], 96000), asked: [96000], main: "-9.0 LUFS" },
+    { name: "WAV with an odd-sized chunk before its format", bytes: () => wavAfterChunk(encodeWav([tone(1, 22050)], 22050)), asked: [22050], main: "-9.0 LUFS" },
+    { name: "RF64", bytes: () => wavAfterChunk(encodeWav([tone(1, 32000)], 32000), "RF64"), asked: [32000] },
+    { name: "AIFF", bytes: () => aiffHeader(88200), asked: [88200] },
+    { name: "AIFF-C", bytes: () => aiffHeader(44100, "AIFC"), asked: [44100] },
+    { name: "FLAC", bytes: () => flacHeader(176400), asked: [176400] },
+    { name: "FLAC behind an ID3 tag", bytes: () => withId3(flacHeader(96000)), asked: [96000] },
+    { name: "a format whose rate is not read", bytes: () => withId3(Buffer.from([0xff, 0xfb, 0x90, 0x64, ...Buffer.alloc(400)])), asked: [undefined] },
+    { name: "an engine that refuses the rate", engine: "refuse", bytes: short48, asked: [48000, undefined], main: "-6.0 LUFS" },
+    { name: "an engine that ignores the rate", engine: "ignore", bytes: short48, asked: [48000], main: "-6.0 LUFS" },
+  ];
+  const p = await openPage(env, OPEN);
+  try {
+    await p.page.evaluate(() => {
+      const Engine = window.AudioContext;
+      window.__asked = [];
+      window.__engine = "";
+      window.AudioContext = class extends Engine {
+        constructor(options) {
+          window.__asked.push(options && options.sampleRate);
+          if (options && window.__engine === "refuse") throw new DOMException("rate not supported", "NotSupportedError");
+          super(window.__engine === "ignore" ? undefined : options);
+        }
+      };
+    });
+    for (const [i, c] of cases.entries()) {
+      await t.test(c.name, async () => {
+        env.server.put(`/rates/${i}`, c.bytes());
+        await p.page.evaluate((engine) => { window.__asked = []; window.__engine = engine; }, c.engine ?? "");
+        await dropFile(p.page, `/rates/${i}`, `rate ${i}`);
+        const zone = await dropSettled(p.page);
+        assert.deepEqual(await p.page.evaluate(() => window.__asked), c.asked);
+        if (c.main) assert.equal(zone.main, c.main);
       });
     }
     assert.deepEqual(p.errors, []);
