@@ -76,11 +76,15 @@ void QuorvelAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
     const float* left = buffer.getReadPointer (0);
     const float* right = stereo ? buffer.getReadPointer (1) : left;
 
-    needle[0].run (left, numSamples, invSampleRate);
     if (stereo)
-        needle[1].run (right, numSamples, invSampleRate);
+    {
+        Needle::runPair (needle[0], needle[1], left, right, numSamples, invSampleRate);
+    }
     else
+    {
+        needle[0].run (left, numSamples, invSampleRate);
         needle[1] = needle[0];
+    }
     vuL.store (needle[0].reading(), std::memory_order_relaxed);
     vuR.store (needle[1].reading(), std::memory_order_relaxed);
 

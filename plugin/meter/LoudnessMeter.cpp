@@ -1,5 +1,6 @@
 #include "LoudnessMeter.h"
 
+#include "KWeightedEnergy.h"
 #include "KWeighting.h"
 #include "LoudnessRange.h"
 
@@ -71,38 +72,14 @@ void LoudnessMeter::process (const float* const* channels, int numChannels, int 
     const int measured = std::max (1, std::min (channelCount, numChannels));
     int done = 0;
 
-    // Channels are independent until a block completes, so each one runs
-    // through the stretch up to the next block boundary on its own; the sums
-    // come out exactly as if the samples were interleaved.
     while (done < numSamples)
     {
         const int stretch = std::min (numSamples - done, blockLength - runningCount);
 
-        for (int c = 0; c < measured; ++c)
-        {
-            const float* in = channels[c] + done;
-            auto& s1 = shelf[(size_t) c];
-            auto& s2 = highPass[(size_t) c];
-            double sum = runningSum[(size_t) c];
-
-            for (int i = 0; i < stretch; ++i)
-            {
-                auto x = static_cast<double> (in[i]);
-
-                // One bad sample must not poison the filters for good.
-                if (! std::isfinite (x))
-                {
-                    s1.clearState();
-                    s2.clearState();
-                    x = 0.0;
-                }
-
-                const double w = s2.process (s1.process (x));
-                sum += w * w;
-            }
-
-            runningSum[(size_t) c] = sum;
-        }
+        if (measured == 2)
+            addKWeightedEnergy (shelf, highPass, channels[0] + done, channels[1] + done, stretch, runningSum);
+        else
+            addKWeightedEnergy (shelf[0], highPass[0], channels[0] + done, stretch, runningSum[0]);
 
         runningCount += stretch;
         done += stretch;

@@ -12,6 +12,13 @@ struct Needle
     void run (const float* samples, int numSamples, float dt) noexcept;
     void rest() noexcept { position = velocity = 0.0f; }
 
+    // Two needles driven side by side, each exactly as by its own run().
+    static void runPair (Needle& left, Needle& right, const float* leftSamples, const float* rightSamples,
+                         int numSamples, float dt) noexcept;
+
     // The published level: a needle resting against its lower stop reads 0.
     float reading() const noexcept { return position > 0.0f ? position : 0.0f; }
+
+private:
+    void settle (float p, float v) noexcept;
 };

@@ -137,6 +137,27 @@ TEST (LoudnessMeter, MonoIgnoresASecondChannel)
         EXPECT_EQ (mono.getBlockEnergy (1, slot), 0.0);
 }
 
+TEST (LoudnessMeter, StereoChannelsComputeExactlyAsSingleChannels)
+{
+    auto left = signals::sine (997.0, -10.0, 0.5, rate);
+    auto right = signals::sine (60.0, -6.0, 0.5, rate);
+    left[777] = std::numeric_limits<float>::quiet_NaN();
+    right[9000] = std::numeric_limits<float>::infinity();
+
+    auto stereo = preparedMeter (rate);
+    feed (stereo, left, &right, 333);
+    auto leftOnly = preparedMeter (rate, 1);
+    feed (leftOnly, left, nullptr, 333);
+    auto rightOnly = preparedMeter (rate, 1);
+    feed (rightOnly, right, nullptr, 333);
+
+    for (int slot = 0; slot < 5; ++slot)
+    {
+        EXPECT_EQ (stereo.getBlockEnergy (0, slot), leftOnly.getBlockEnergy (0, slot)) << slot;
+        EXPECT_EQ (stereo.getBlockEnergy (1, slot), rightOnly.getBlockEnergy (0, slot)) << slot;
+    }
+}
+
 TEST (LoudnessMeter, NonFiniteSampleIsSilenceForItsChannelOnly)
 {
     const auto left = signals::sine (997.0, -10.0, 0.1, rate);

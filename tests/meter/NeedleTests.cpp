@@ -140,3 +140,22 @@ TEST (Needle, NonFiniteSampleReturnsNeedleToRest)
         EXPECT_GT (needle.reading(), 0.5f);
     }
 }
+
+TEST (Needle, PairMovesExactlyAsTwoSingleNeedles)
+{
+    auto left = signals::sine (1000.0, -3.0, 0.3, rate);
+    const auto right = signals::sine (250.0, -9.0, 0.3, rate);
+    left[5000] = std::numeric_limits<float>::infinity();
+
+    Needle singleLeft, singleRight, pairLeft, pairRight;
+    for (std::size_t start = 0; start < left.size(); start += 1000)
+    {
+        singleLeft.run (left.data() + start, 1000, dt);
+        singleRight.run (right.data() + start, 1000, dt);
+        Needle::runPair (pairLeft, pairRight, left.data() + start, right.data() + start, 1000, dt);
+        ASSERT_EQ (pairLeft.position, singleLeft.position) << start;
+        ASSERT_EQ (pairLeft.velocity, singleLeft.velocity) << start;
+        ASSERT_EQ (pairRight.position, singleRight.position) << start;
+        ASSERT_EQ (pairRight.velocity, singleRight.velocity) << start;
+    }
+}

@@ -7,20 +7,23 @@
 #include <new>
 
 // Every heap allocation and release in this test binary passes through here,
-// so the audio callback can be watched for any of them.
+// so the audio callback can be watched for any of them. Only the thread that
+// plays the audio thread is watched: JUCE's own threads may allocate meanwhile.
 namespace
 {
-std::atomic<bool> watching { false };
+thread_local bool watching = false;
 std::atomic<int> heapCalls { 0 };
 
 void noteHeapCall()
 {
-    if (watching.load (std::memory_order_relaxed))
+    if (watching)
         heapCalls.fetch_add (1, std::memory_order_relaxed);
 }
 } // namespace
 
-void* operator new (std::size_t size)
+namespace
+{
+void* allocate (std::size_t size)
 {
     noteHeapCall();
     if (void* p = std::malloc (size == 0 ? 1 : size))
@@ -28,16 +31,20 @@ void* operator new (std::size_t size)
     throw std::bad_alloc();
 }
 
-void* operator new[] (std::size_t size) { return operator new (size); }
-void operator delete (void* p) noexcept
+void release (void* p) noexcept
 {
     if (p != nullptr)
         noteHeapCall();
     std::free (p);
 }
-void operator delete[] (void* p) noexcept { operator delete (p); }
-void operator delete (void* p, std::size_t) noexcept { operator delete (p); }
-void operator delete[] (void* p, std::size_t) noexcept { operator delete (p); }
+} // namespace
+
+void* operator new (std::size_t size) { return allocate (size); }
+void* operator new[] (std::size_t size) { return allocate (size); }
+void operator delete (void* p) noexcept { release (p); }
+void operator delete[] (void* p) noexcept { release (p); }
+void operator delete (void* p, std::size_t) noexcept { release (p); }
+void operator delete[] (void* p, std::size_t) noexcept { release (p); }
 
 namespace
 {
