@@ -25,23 +25,43 @@ QuorvelAudioProcessorEditor::QuorvelAudioProcessorEditor (QuorvelAudioProcessor&
 QuorvelAudioProcessorEditor::~QuorvelAudioProcessorEditor()
 {
     stopTimer();
+    targetAttachment.reset();
+    referenceAttachment.reset();
+    removeChildComponent (webView.get());
+    retireWebView (std::move (webView), std::move (referenceRelay), std::move (targetRelay));
 }
 
 juce::WebBrowserComponent::Options QuorvelAudioProcessorEditor::makeWebViewOptions()
 {
+    // The web view outlives the editor for a moment (retireWebView), so what
+    // the page sends in that moment must not reach a deleted editor.
+    const juce::Component::SafePointer<QuorvelAudioProcessorEditor> editor { this };
     return juce::WebBrowserComponent::Options {}
         .withBackend (juce::WebBrowserComponent::Options::Backend::defaultBackend)
         .withNativeIntegrationEnabled()
         .withResourceProvider (getResource)
         .withNativeFunction ("returnFocusToHost",
-                             [this] (const juce::Array<juce::var>& arguments,
-                                     juce::WebBrowserComponent::NativeFunctionCompletion completion)
-                             { returnFocusToHost (arguments, std::move (completion)); })
+                             [editor] (const juce::Array<juce::var>& arguments,
+                                       juce::WebBrowserComponent::NativeFunctionCompletion completion)
+                             {
+                                 if (editor != nullptr)
+                                     editor->returnFocusToHost (arguments, std::move (completion));
+                                 else
+                                     completion (juce::var ("failed"));
+                             })
         .withKeepPageLoadedWhenBrowserIsHidden()
         .withOptionsFrom (*referenceRelay)
         .withOptionsFrom (*targetRelay)
-        .withEventListener ("resetLufs", [this] (const juce::var& payload) { requestLoudnessReset (payload); })
-        .withEventListener ("setHeight", [this] (const juce::var& height) { setHeightFromPage (height); });
+        .withEventListener ("resetLufs", [editor] (const juce::var& payload)
+                            {
+                                if (editor != nullptr)
+                                    editor->requestLoudnessReset (payload);
+                            })
+        .withEventListener ("setHeight", [editor] (const juce::var& height)
+                            {
+                                if (editor != nullptr)
+                                    editor->setHeightFromPage (height);
+                            });
 }
 
 void QuorvelAudioProcessorEditor::paint (juce::Graphics&) {}
@@ -77,8 +97,8 @@ void QuorvelAudioProcessorEditor::returnFocusToHost (const juce::Array<juce::var
     const auto posted = juce::MessageManager::callAsync (
         [editor = juce::Component::SafePointer<QuorvelAudioProcessorEditor> (this), pending]
         {
-            // The completion points into the web view, which died with the
-            // editor, so a "skipped" reply could only land in freed memory.
+            // The completion points into the web view, which is deleted soon
+            // after the editor, so a "skipped" reply could land in freed memory.
             if (editor == nullptr)
                 return;
 

@@ -136,15 +136,25 @@ TEST_F (Editor, ReturnFocusToHostNeverRepliesIntoAClosedEditor)
     EXPECT_FALSE (replied);
 }
 
-TEST_F (Editor, TimerIsStoppedBeforeAnyMemberIsDestroyed)
+// The web view leaves the editor with the timer already stopped, and is
+// deleted a few message-queue rounds later: JUCE may still have calls queued
+// that point at it.
+TEST_F (Editor, TimerIsStoppedBeforeTheWebViewLeavesAndTheViewIsDeletedSoonAfter)
 {
     struct WebViewWatcher : juce::ComponentListener
     {
-        explicit WebViewWatcher (const juce::Timer& t) : timer (t) {}
-        void componentBeingDeleted (juce::Component&) override { timerRunningWhenWebViewDied = timer.isTimerRunning(); }
+        explicit WebViewWatcher (const juce::Timer& t) : timer (&t) {}
+        void componentParentHierarchyChanged (juce::Component&) override
+        {
+            if (timer != nullptr)
+                timerRunningWhenWebViewLeft = timer->isTimerRunning();
+            timer = nullptr;
+        }
+        void componentBeingDeleted (juce::Component&) override { deleted = true; }
 
-        const juce::Timer& timer;
-        std::optional<bool> timerRunningWhenWebViewDied;
+        const juce::Timer* timer;
+        std::optional<bool> timerRunningWhenWebViewLeft;
+        bool deleted = false;
     };
 
     pump (100);
@@ -153,6 +163,10 @@ TEST_F (Editor, TimerIsStoppedBeforeAnyMemberIsDestroyed)
     ASSERT_TRUE (editor->isTimerRunning());
 
     editor.reset();
-    ASSERT_TRUE (watcher.timerRunningWhenWebViewDied.has_value());
-    EXPECT_FALSE (*watcher.timerRunningWhenWebViewDied);
+    ASSERT_TRUE (watcher.timerRunningWhenWebViewLeft.has_value());
+    EXPECT_FALSE (*watcher.timerRunningWhenWebViewLeft);
+    EXPECT_FALSE (watcher.deleted);
+
+    pump (200);
+    EXPECT_TRUE (watcher.deleted);
 }
