@@ -18,11 +18,17 @@ fi
 workdir=$(mktemp -d "${TMPDIR:-/tmp}/halvorine-xvfb.XXXXXX")
 xvfb_pid=""
 command_pid=""
+command_group=""
 
 cleanup() {
     if [[ -n "$command_pid" ]]; then
         kill -TERM "$command_pid" 2>/dev/null || true
         wait "$command_pid" 2>/dev/null || true
+    fi
+    # Helpers the command started (the web view's engine processes) stay in its
+    # group and would outlive a command that crashed or was stopped.
+    if [[ -n "$command_group" ]]; then
+        kill -TERM -- "-$command_group" 2>/dev/null || true
     fi
     if [[ -n "$xvfb_pid" ]]; then
         # The server leads its own process group, so this reaches it and nothing else.
@@ -53,8 +59,9 @@ fi
 # In the background so that a signal to this script is handled at once rather
 # than after the command returns.
 status=0
-DISPLAY=":$display" WAYLAND_DISPLAY="" "$@" &
+DISPLAY=":$display" WAYLAND_DISPLAY="" setsid "$@" &
 command_pid=$!
+command_group=$command_pid
 wait "$command_pid" || status=$?
 command_pid=""
 exit "$status"
