@@ -139,7 +139,9 @@ bool QuorvelAudioProcessor::hasEditor() const { return true; }
 int QuorvelAudioProcessor::getNumPrograms() { return 1; }
 int QuorvelAudioProcessor::getCurrentProgram() { return 0; }
 void QuorvelAudioProcessor::setCurrentProgram (int) {}
-const juce::String QuorvelAudioProcessor::getProgramName (int) { return {}; }
+// VST3 hosts list the single program by name; an unnamed one is reported as
+// an error by validators and shows as a blank entry in program menus.
+const juce::String QuorvelAudioProcessor::getProgramName (int) { return "Default"; }
 void QuorvelAudioProcessor::changeProgramName (int, const juce::String&) {}
 
 void QuorvelAudioProcessor::getStateInformation (juce::MemoryBlock& destData)

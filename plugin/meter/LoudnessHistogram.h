@@ -3,6 +3,7 @@
 #include "Loudness.h"
 
 #include <algorithm>
+#include <cmath>
 #include <array>
 #include <cstdint>
 
@@ -48,6 +49,17 @@ struct LoudnessHistogram
             t.count += count[(size_t) k];
         }
         return t;
+    }
+
+    // A relative gate derived from the mean of everything in the histogram.
+    // Values beyond the top bin's range all share that bin, so the gate is
+    // held at its centre: otherwise a few absurdly loud values would lift the
+    // gate above every bin and leave nothing measured at all, where judging
+    // each value exactly would let those very values through.
+    static double relativeGate (const Totals& all, double offset) noexcept
+    {
+        const double gate = (10.0 * std::log10 (all.energy / static_cast<double> (all.count)) + -0.691) + offset;
+        return std::min (gate, loudness::binCentre (numBins - 1));
     }
 
     // Everything in the bins whose centre reaches the threshold.

@@ -196,8 +196,7 @@ void LoudnessMeter::updateIntegrated() noexcept
         return;
     }
 
-    const double gate = (10.0 * std::log10 (all.energy / static_cast<double> (all.count)) + -0.691) + -10.0;
-    const auto gated = integratedHistogram.totalFrom (gate);
+    const auto gated = integratedHistogram.totalFrom (LoudnessHistogram<1000>::relativeGate (all, -10.0));
 
     integratedReading = gated.count <= 0
                             ? loudness::noLoudness

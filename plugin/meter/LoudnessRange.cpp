@@ -33,7 +33,7 @@ float loudnessRangeOf (const LoudnessHistogram<750>& histogram) noexcept
     if (all.count < 2)
         return loudness::noRange;
 
-    const double gate = (10.0 * std::log10 (all.energy / static_cast<double> (all.count)) + -0.691) + -20.0;
+    const double gate = LoudnessHistogram<750>::relativeGate (all, -20.0);
     const auto n = histogram.totalFrom (gate).count;
     if (n < 2)
         return loudness::noRange;

@@ -180,6 +180,23 @@ TEST (LoudnessMeter, NonFiniteSampleIsSilenceForItsChannelOnly)
     }
 }
 
+TEST (LoudnessMeter, AbsurdlyLoudAudioStillGivesReadings)
+{
+    // Far beyond full scale, its gating blocks share the top bin of the
+    // histograms; the gates must not rise above every bin and leave nothing.
+    auto meter = preparedMeter (rate);
+    auto blast = signals::sine (997.0, 0.0, 0.5, rate);
+    for (auto& s : blast)
+        s *= 3.0e37f;
+    feedStereo (meter, blast);
+    feedStereo (meter, signals::sine (997.0, -20.0, 5.0, rate));
+
+    EXPECT_GT (meter.integrated(), 29.9f);
+    EXPECT_TRUE (std::isfinite (meter.integrated()));
+    EXPECT_GE (meter.range(), 0.0f);
+    EXPECT_NEAR (meter.shortTerm(), -20.0f, 0.01f);
+}
+
 TEST (LoudnessMeter, RequestedResetKeepsTheShortTermWindow)
 {
     auto meter = preparedMeter (rate);

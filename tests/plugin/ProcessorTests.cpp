@@ -43,7 +43,7 @@ TEST (Processor, IdentityAndTrivialOverrides)
     EXPECT_EQ (p.getTailLengthSeconds(), 0.0);
     EXPECT_EQ (p.getNumPrograms(), 1);
     EXPECT_EQ (p.getCurrentProgram(), 0);
-    EXPECT_TRUE (p.getProgramName (0).isEmpty());
+    EXPECT_EQ (p.getProgramName (0), "Default");
 }
 
 TEST (Processor, UnusableSampleRatesFallBackTo44100)
