@@ -1,5 +1,6 @@
 #include "MeasureSession.h"
 
+#include "MeterPayload.h"
 #include "PrepareForStreaming.h"
 
 #include <algorithm>
@@ -21,25 +22,12 @@ std::string quoted (const juce::String& text)
     return juce::JSON::toString (juce::var (text)).toStdString();
 }
 
-struct Readings
+std::string fieldsOf (const MeterSnapshot& r)
 {
-    float vuL, vuR, pkL, pkR, tpL, tpR, lufsST, lufsI, lra;
-
-    static Readings of (const QuorvelAudioProcessor& p)
-    {
-        constexpr auto relaxed = std::memory_order_relaxed;
-        return { p.vuL.load (relaxed), p.vuR.load (relaxed), p.pkL.load (relaxed), p.pkR.load (relaxed),
-                 p.tpL.load (relaxed), p.tpR.load (relaxed), p.lufsST.load (relaxed), p.lufsI.load (relaxed),
-                 p.lra.load (relaxed) };
-    }
-
-    std::string fields() const
-    {
-        return "\"vuL\":" + number (vuL) + ",\"vuR\":" + number (vuR) + ",\"pkL\":" + number (pkL)
-               + ",\"pkR\":" + number (pkR) + ",\"tpL\":" + number (tpL) + ",\"tpR\":" + number (tpR)
-               + ",\"lufsST\":" + number (lufsST) + ",\"lufsI\":" + number (lufsI) + ",\"lra\":" + number (lra);
-    }
-};
+    return "\"vuL\":" + number (r.vuL) + ",\"vuR\":" + number (r.vuR) + ",\"pkL\":" + number (r.pkL)
+           + ",\"pkR\":" + number (r.pkR) + ",\"tpL\":" + number (r.tpL) + ",\"tpR\":" + number (r.tpR)
+           + ",\"lufsST\":" + number (r.lufsST) + ",\"lufsI\":" + number (r.lufsI) + ",\"lra\":" + number (r.lra);
+}
 
 struct Maxima
 {
@@ -48,7 +36,7 @@ struct Maxima
     float shortTerm = loudness::noLoudness;
     bool anyShortTerm = false;
 
-    void take (const Readings& r)
+    void take (const MeterSnapshot& r)
     {
         samplePeak = std::max ({ samplePeak, r.pkL, r.pkR });
         truePeak = std::max ({ truePeak, r.tpL, r.tpR });
@@ -106,19 +94,19 @@ bool measureFile (const juce::File& file,
         processor.processBlock (buffer, midi);
         position += count;
 
-        const auto now = Readings::of (processor);
+        const auto now = readMeterSnapshot (processor);
         maxima.take (now);
 
         while (options.log && static_cast<double> (position) >= nextLog * logInterval)
         {
-            out << "{\"file\":" << quoted (name) << ",\"t\":" << number (nextLog * 0.1) << ',' << now.fields() << "}\n";
+            out << "{\"file\":" << quoted (name) << ",\"t\":" << number (nextLog * 0.1) << ',' << fieldsOf (now) << "}\n";
             ++nextLog;
         }
     }
 
-    const auto last = Readings::of (processor);
+    const auto last = readMeterSnapshot (processor);
     out << "{\"file\":" << quoted (name) << ",\"sampleRate\":" << number (rate) << ",\"channels\":" << fileChannels
-        << ",\"seconds\":" << number (rate > 0.0 ? static_cast<double> (total) / rate : 0.0) << ',' << last.fields()
+        << ",\"seconds\":" << number (rate > 0.0 ? static_cast<double> (total) / rate : 0.0) << ',' << fieldsOf (last)
         << ",\"maxSamplePeak\":" << number (maxima.samplePeak) << ",\"maxTruePeak\":" << number (maxima.truePeak)
         << ",\"maxShortTerm\":" << number (maxima.shortTerm) << "}\n";
     out.flush();
