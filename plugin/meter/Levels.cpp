@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 float linearToDbfs (float magnitude) noexcept
 {
@@ -16,14 +17,16 @@ float linearToDbfs (float magnitude) noexcept
 
 float samplePeakOf (const float* samples, int numSamples) noexcept
 {
-    if (numSamples <= 0)
-        return 0.0f;
+    // A non-finite sample counts as silence, as it does for the true peak and
+    // the K-weighting: one NaN or infinity must not hide the block's real peak.
+    // Comparing the magnitude keeps the loop free of branches; NaN fails it.
+    constexpr float largestFinite = std::numeric_limits<float>::max();
 
-    float lo = samples[0], hi = samples[0];
-    for (int i = 1; i < numSamples; ++i)
+    float peak = 0.0f;
+    for (int i = 0; i < numSamples; ++i)
     {
-        lo = std::min (lo, samples[i]);
-        hi = std::max (hi, samples[i]);
+        const float magnitude = std::fabs (samples[i]);
+        peak = std::max (peak, magnitude <= largestFinite ? magnitude : 0.0f);
     }
-    return std::max ({ hi, -hi, lo, -lo });
+    return peak;
 }

@@ -4,5 +4,5 @@
 // and anything not finite, reads the floor.
 float linearToDbfs (float magnitude) noexcept;
 
-// Largest absolute sample of a block, from its minimum and maximum.
+// Largest absolute sample of a block; non-finite samples count as silence.
 float samplePeakOf (const float* samples, int numSamples) noexcept;

@@ -40,3 +40,25 @@ TEST (Levels, SamplePeakIsTheLargestMagnitudeOfTheBlock)
     const float single = -0.75f;
     EXPECT_EQ (samplePeakOf (&single, 1), 0.75f);
 }
+
+TEST (Levels, NonFiniteSamplesCountAsSilenceInTheSamplePeak)
+{
+    constexpr float nan = std::numeric_limits<float>::quiet_NaN();
+    constexpr float inf = std::numeric_limits<float>::infinity();
+    struct Case
+    {
+        const char* name;
+        std::vector<float> block;
+        float peak;
+    };
+    const Case cases[] = {
+        { "NaN first", { nan, 0.25f, -1.0f, 0.5f }, 1.0f },
+        { "NaN later", { 0.25f, nan, -1.0f, 0.5f }, 1.0f },
+        { "NaN last", { 0.25f, -1.0f, 0.5f, nan }, 1.0f },
+        { "infinity", { 0.25f, inf, -0.5f }, 0.5f },
+        { "minus infinity first", { -inf, 0.75f }, 0.75f },
+        { "nothing finite", { nan, inf, -inf }, 0.0f },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (samplePeakOf (c.block.data(), static_cast<int> (c.block.size())), c.peak) << c.name;
+}
