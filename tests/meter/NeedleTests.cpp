@@ -147,12 +147,14 @@ TEST (Needle, PairMovesExactlyAsTwoSingleNeedles)
     const auto right = signals::sine (250.0, -9.0, 0.3, rate);
     left[5000] = std::numeric_limits<float>::infinity();
 
+    // Blocks of 1000 that do not divide the signal: the last one is shorter.
     Needle singleLeft, singleRight, pairLeft, pairRight;
     for (std::size_t start = 0; start < left.size(); start += 1000)
     {
-        singleLeft.run (left.data() + start, 1000, dt);
-        singleRight.run (right.data() + start, 1000, dt);
-        Needle::runPair (pairLeft, pairRight, left.data() + start, right.data() + start, 1000, dt);
+        const auto n = static_cast<int> (std::min<std::size_t> (1000, left.size() - start));
+        singleLeft.run (left.data() + start, n, dt);
+        singleRight.run (right.data() + start, n, dt);
+        Needle::runPair (pairLeft, pairRight, left.data() + start, right.data() + start, n, dt);
         ASSERT_EQ (pairLeft.position, singleLeft.position) << start;
         ASSERT_EQ (pairLeft.velocity, singleLeft.velocity) << start;
         ASSERT_EQ (pairRight.position, singleRight.position) << start;
