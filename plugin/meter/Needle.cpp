@@ -4,9 +4,11 @@
 
 namespace
 {
+// p'' = w^2 (g |x| - p) - 2 z w p' with w the natural angular frequency and z
+// the damping ratio; both are named in the header.
 constexpr float inputGain = 1.1107f; // makes a steady sine read its RMS value
-constexpr float stiffness = 196.0f;
-constexpr float damping = -22.96f;
+constexpr float stiffness = static_cast<float> (Needle::naturalAngularFrequency * Needle::naturalAngularFrequency);
+constexpr float damping = static_cast<float> (-2.0 * Needle::dampingRatio * Needle::naturalAngularFrequency);
 
 using Float2 = float __attribute__ ((vector_size (8)));
 } // namespace

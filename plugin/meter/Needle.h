@@ -1,11 +1,16 @@
 #pragma once
 
 // A mechanical VU needle as a damped second-order system driven by the
-// full-wave rectified signal: natural frequency 14 rad/s, damping ratio 0.82.
-// A steady sine settles at its RMS value; from rest a steady input reaches
-// 99 % after about 0.29 s and overshoots by about 1.1 %, at any sample rate.
+// full-wave rectified signal. A steady sine settles at its RMS value; from rest
+// a steady input reaches 99 % after about 0.29 s and overshoots by about 1.1 %,
+// at any sample rate.
 struct Needle
 {
+    // The two figures that give the needle its ballistics; the model's
+    // constants derive from them. 14 rad/s is a natural frequency of about 2.2 Hz.
+    static constexpr double naturalAngularFrequency = 14.0;
+    static constexpr double dampingRatio = 0.82;
+
     float position = 0.0f;
     float velocity = 0.0f;
 
