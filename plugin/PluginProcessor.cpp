@@ -2,6 +2,7 @@
 
 #include "PluginEditor.h"
 #include "meter/Levels.h"
+#include "meter/SampleRates.h"
 #include "meter/TruePeak.h"
 
 #include <cmath>
@@ -39,8 +40,9 @@ const juce::String QuorvelAudioProcessor::getName() const { return "Halvorine"; 
 
 void QuorvelAudioProcessor::prepareToPlay (double newSampleRate, int)
 {
-    // Hosts have been seen to pass 0 before they know their rate; NaN fails the test too.
-    const double fs = newSampleRate > 0.0 ? newSampleRate : 44100.0;
+    // Hosts have been seen to pass 0 before they know their rate; an infinite or
+    // absurd rate would freeze the needles or break the loudness block length.
+    const double fs = sampleRates::usableOrFallback (newSampleRate);
     sampleRate = fs;
     invSampleRate = static_cast<float> (1.0 / fs);
 

@@ -55,7 +55,9 @@ TEST (Processor, UnusableSampleRatesFallBackTo44100)
     };
     const Case cases[] = {
         { 0.0, 4410 }, { -48000.0, 4410 }, { std::numeric_limits<double>::quiet_NaN(), 4410 },
-        { 44100.0, 4410 }, { 48000.0, 4800 }, { 96000.0, 9600 },
+        { std::numeric_limits<double>::infinity(), 4410 }, { -std::numeric_limits<double>::infinity(), 4410 },
+        { 1e300, 4410 }, { 1e7, 4410 }, { 4000.0, 4410 }, { 7999.0, 4410 },
+        { 8000.0, 800 }, { 44100.0, 4410 }, { 48000.0, 4800 }, { 96000.0, 9600 }, { 768000.0, 76800 },
     };
     for (const auto& c : cases)
     {
