@@ -44,10 +44,9 @@ juce::WebBrowserComponent::Options QuorvelAudioProcessorEditor::makeWebViewOptio
                              [editor] (const juce::Array<juce::var>& arguments,
                                        juce::WebBrowserComponent::NativeFunctionCompletion completion)
                              {
+                                 // A call from the retired web view gets no reply: it is hidden and about to go.
                                  if (editor != nullptr)
                                      editor->returnFocusToHost (arguments, std::move (completion));
-                                 else
-                                     completion (juce::var ("failed"));
                              })
         .withKeepPageLoadedWhenBrowserIsHidden()
         .withOptionsFrom (*referenceRelay)
@@ -84,18 +83,23 @@ void QuorvelAudioProcessorEditor::requestLoudnessReset (const juce::var&)
 
 void QuorvelAudioProcessorEditor::setHeightFromPage (const juce::var& requestedHeight)
 {
-    const auto width = getWidth();
-    setSize (width, juce::jlimit (minimumHeight, maximumHeight, static_cast<int> (requestedHeight)));
+    // Clamped while still a double: converting a value beyond int's range is
+    // undefined. NaN (and anything that is not a number) gives the minimum.
+    const auto requested = static_cast<double> (requestedHeight);
+    const auto clamped = requested > minimumHeight ? std::min (requested, static_cast<double> (maximumHeight))
+                                                   : static_cast<double> (minimumHeight);
+    setSize (getWidth(), static_cast<int> (clamped));
 }
 
 void QuorvelAudioProcessorEditor::returnFocusToHost (const juce::Array<juce::var>&,
                                                      juce::WebBrowserComponent::NativeFunctionCompletion completion)
 {
-    // Focus must not move while the web view is still inside its own call. The
-    // completion is shared so that it is still at hand if posting fails.
-    auto pending = std::make_shared<juce::WebBrowserComponent::NativeFunctionCompletion> (std::move (completion));
-    const auto posted = juce::MessageManager::callAsync (
-        [editor = juce::Component::SafePointer<QuorvelAudioProcessorEditor> (this), pending]
+    // Focus must not move while the web view is still inside its own call.
+    // Posting fails only while the application shuts down, taking the editor
+    // and its web view with it: then, as when the editor is gone by the time
+    // the call runs, no reply is sent into a web view that is going away.
+    juce::MessageManager::callAsync (
+        [editor = juce::Component::SafePointer<QuorvelAudioProcessorEditor> (this), completion = std::move (completion)]
         {
             // The completion points into the web view, which is deleted soon
             // after the editor, so a "skipped" reply could land in freed memory.
@@ -103,9 +107,6 @@ void QuorvelAudioProcessorEditor::returnFocusToHost (const juce::Array<juce::var
                 return;
 
             editor->giveAwayKeyboardFocus();
-            (*pending) (juce::var ("ok"));
+            completion (juce::var ("ok"));
         });
-
-    if (! posted)
-        (*pending) (juce::var ("failed"));
 }

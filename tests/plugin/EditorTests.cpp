@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <numbers>
 #include <optional>
 
@@ -61,6 +62,10 @@ TEST_F (Editor, SetHeightClampsAndTruncatesAndKeepsTheWidth)
     } cases[] = {
         { 560, 560 }, { 360, 360 }, { 100, 200 }, { 5000, 900 }, { 359.9, 359 }, { -359.9, 200 },
         { 200, 200 }, { 900, 900 }, { objectPayload(), 200 }, { juce::var(), 200 }, { "abc", 200 },
+        // Beyond int's range, where a plain conversion differs between CPUs.
+        { 1e10, 900 }, { -1e10, 200 }, { 3e9, 900 }, { juce::int64 { 1 } << 40, 900 }, { "1e10", 900 },
+        { std::numeric_limits<double>::infinity(), 900 }, { -std::numeric_limits<double>::infinity(), 200 },
+        { std::numeric_limits<double>::quiet_NaN(), 200 },
     };
 
     for (const auto& c : cases)
@@ -133,6 +138,15 @@ TEST_F (Editor, ReturnFocusToHostNeverRepliesIntoAClosedEditor)
     editor->returnFocusToHost ({}, [&replied] (juce::var) { replied = true; });
     editor.reset();
     pump (200);
+    EXPECT_FALSE (replied);
+}
+
+TEST_F (Editor, ReturnFocusToHostSendsNoReplyWhileTheApplicationShutsDown)
+{
+    juce::MessageManager::getInstance()->stopDispatchLoop();
+
+    bool replied = false;
+    editor->returnFocusToHost ({}, [&replied] (juce::var) { replied = true; });
     EXPECT_FALSE (replied);
 }
 
