@@ -98,7 +98,7 @@ class InterCoverage(unittest.TestCase):
 
     def test_holds_basic_latin_and_the_display_symbols(self):
         best = self.font.getBestCmap()
-        wanted = [chr(c) for c in range(0x20, 0x7F)] + ["Δ", "∞", "—", "·", "−"]
+        wanted = [chr(c) for c in range(0x20, 0x7F)] + ["Δ", "∞", "≈", "—", "·", "−"]
         self.assertEqual([c for c in wanted if ord(c) not in best], [])
 
     def test_is_one_variable_font_over_weights_100_to_900(self):

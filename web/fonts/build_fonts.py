@@ -4,7 +4,7 @@
 Barlow Semi Condensed comes ready-made as WOFF2 (Latin files of the
 @fontsource/barlow-semi-condensed npm package). Inter comes as a variable
 TrueType font (Debian's fonts-inter-variable) and is turned into a small
-WOFF2 for numbers: Latin subset plus "Δ" and "∞", tabular figures as the
+WOFF2 for numbers: Latin subset plus "Δ", "∞" and "≈", tabular figures as the
 default digits, and every digit one advance width at every weight.
 """
 
@@ -23,13 +23,14 @@ DIGITS = "0123456789"
 
 # The Latin set the common web-font services ship, so the page's typographic
 # punctuation (en and em dashes, "·", "−", "€") is there; "Δ" and "∞" are the
-# display's target-difference and missing-value glyphs.
+# display's target-difference and missing-value glyphs, "≈" marks the file
+# analyser's result when it measured only two of a file's channels.
 INTER_UNICODES = (
     list(range(0x0000, 0x0100))
     + [0x0131, 0x0152, 0x0153, 0x02BB, 0x02BC, 0x02C6, 0x02DA, 0x02DC, 0x0304, 0x0308, 0x0329]
     + list(range(0x2000, 0x2070))
     + [0x20AC, 0x2122, 0x2191, 0x2193, 0x2212, 0x2215, 0xFEFF, 0xFFFD]
-    + [0x0394, 0x221E]
+    + [0x0394, 0x221E, 0x2248]
 )
 
 WOFF2_HEADER_LENGTH = struct.Struct(">4sII")
