@@ -215,10 +215,14 @@ test("dragging over the window opens the drawer once and marks the zone; leaving
     for (let i = 0; i < 5; i++) await fire("dragover");
     assert.deepEqual(await p.page.evaluate(() => window.__double.events("setHeight")), [560]);
     assert.equal((await zone()).cls, "hover");
-    // Moving between elements inside the window keeps the mark.
-    await p.page.evaluate(() => document.body.dispatchEvent(new DragEvent("dragleave",
-      { bubbles: true, relatedTarget: document.getElementById("drawer") })));
-    assert.equal((await zone()).cls, "hover");
+    // Moving between elements inside the window keeps the mark: the element
+    // entered says so before the one left does, and some web views never set
+    // where a dragleave goes.
+    for (let i = 0; i < 3; i++) {
+      await p.page.evaluate(() => document.getElementById("drawer").dispatchEvent(new DragEvent("dragenter", { bubbles: true })));
+      await fire("dragleave");
+      assert.equal((await zone()).cls, "hover");
+    }
     await fire("dragleave");
     assert.deepEqual(await zone(), { cls: "", main: "DROP AUDIO FILE" });
     await fire("dragenter");

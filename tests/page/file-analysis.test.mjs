@@ -69,7 +69,7 @@ function aiffHeader(rate, form = "AIFF") {
   const chunks = [form === "AIFC" ? chunk("FVER", be32(0xa2805140), be32) : Buffer.alloc(0), chunk("COMM", comm, be32)];
   return Buffer.concat([Buffer.from("FORM"), be32(4 + chunks.reduce((n, c) => n + c.length, 0)), Buffer.from(form), ...chunks]);
 }
-function flacHeader(rate) {
+function flacHeader(rate, frames = 0) {
   const info = Buffer.alloc(34);
   info.writeUInt16BE(4096, 0);
   info.writeUInt16BE(4096, 2);
@@ -77,6 +77,9 @@ function flacHeader(rate) {
   info[11] = (rate >> 4) & 0xff;
   // The rate's last four bits, then the channel count less one (two channels).
   info[12] = ((rate & 0xf) << 4) | (1 << 1);
+  // The length in frames, 36 bits; 0 means unknown.
+  info[13] = Math.floor(frames / 2 ** 32) & 0x0f;
+  info.writeUInt32BE(frames % 2 ** 32, 14);
   return Buffer.concat([Buffer.from("fLaC"), Buffer.from([0x80, 0, 0, 34]), info]);
 }
 function withId3(bytes) {
@@ -100,6 +103,10 @@ test("decodes at the rate the file declares, else at the engine's own", async (t
     { name: "AIFF-C", bytes: () => aiffHeader(44100, "AIFC"), asked: [44100] },
     { name: "FLAC", bytes: () => flacHeader(176400), asked: [176400] },
     { name: "FLAC behind an ID3 tag", bytes: () => withId3(flacHeader(96000)), asked: [96000] },
+    // Below 8 kHz the K-weighting cannot be designed: such files are resampled to the engine's rate.
+    { name: "WAV at 8 kHz, the lowest rate taken as is", bytes: () => encodeWav([tone(1, 8000)], 8000), asked: [8000], main: "-9.0 LUFS" },
+    { name: "WAV at 3 kHz", bytes: () => encodeWav([tone(1, 3000)], 3000), asked: [undefined], main: "-9.0 LUFS" },
+    { name: "WAV at 3363 Hz", bytes: () => encodeWav([tone(1, 3363)], 3363), asked: [undefined], main: "-9.0 LUFS" },
     { name: "a format whose rate is not read", bytes: () => withId3(Buffer.from([0xff, 0xfb, 0x90, 0x64, ...Buffer.alloc(400)])), asked: [undefined] },
     { name: "an engine that refuses the rate", engine: "refuse", bytes: short48, asked: [48000, undefined], main: "-6.0 LUFS" },
     { name: "an engine that ignores the rate", engine: "ignore", bytes: short48, asked: [48000], main: "-6.0 LUFS" },
@@ -245,7 +252,8 @@ test("files above 500 MiB are refused before anything is read", async (t) => {
         return this.size > 1e8 ? Promise.resolve(new ArrayBuffer(64)) : read.call(this);
       };
     });
-    for (const [size, read, log] of [[524288001, false, "file too large: 524288001"], [524288000, true, "LUFS analyze failed:"]]) {
+    for (const [size, read, log, main] of [[524288001, false, "file too large: 524288001", "FILE TOO LARGE"],
+      [524288000, true, "LUFS analyze failed:", "COULD NOT READ FILE"]]) {
       await t.test(`${size} bytes`, async () => {
         const file = path.join(env.tmp, `sparse-${size}.wav`);
         const fh = await fs.open(file, "w");
@@ -255,12 +263,95 @@ test("files above 500 MiB are refused before anything is read", async (t) => {
         const [chooser] = await Promise.all([p.page.waitForEvent("filechooser"), p.page.click("#dropZone")]);
         await chooser.setFiles(file);
         const zone = await dropSettled(p.page);
-        assert.equal(zone.main, "COULD NOT READ FILE");
+        assert.equal(zone.main, main);
         assert.deepEqual(await p.page.evaluate(() => window.__reads), read ? [size] : []);
         assert.ok(p.logs.some((l) => l.text.startsWith(log)), `console: ${log}`);
         await fs.rm(file);
       });
     }
+  } finally {
+    await p.close();
+  }
+});
+
+// A compressed file decodes to many times its size; the header's length (or,
+// where there is none, the file's size) decides before anything is decoded.
+test("files that would decode to more than the analyser can hold are refused before decoding", async (t) => {
+  const hours = (h, rate) => Math.round(h * 3600 * rate);
+  // MPEG-1 layer III, 128 kbit/s, 44.1 kHz, stereo, with a Xing header giving the frame count.
+  const mp3 = (frames) => Buffer.concat([Buffer.from([0xff, 0xfb, 0x90, 0x04]), Buffer.alloc(32), Buffer.from("Xing"), be32(1), be32(frames), Buffer.alloc(400)]);
+  const oggPage = (granule, packet) => {
+    const head = Buffer.alloc(27);
+    head.write("OggS", 0);
+    head.writeBigUInt64LE(BigInt(granule), 6);
+    head[26] = 1;
+    return Buffer.concat([head, Buffer.from([packet.length]), packet]);
+  };
+  const vorbisId = (channels, rate) => {
+    const id = Buffer.alloc(30);
+    id.write("\x01vorbis", 0, "latin1");
+    id[11] = channels;
+    id.writeUInt32LE(rate, 12);
+    return id;
+  };
+  const ogg = (granule) => Buffer.concat([oggPage(0, vorbisId(2, 44100)), Buffer.alloc(1000), oggPage(granule, Buffer.alloc(10))]);
+  const cases = [
+    { name: "FLAC declaring ten hours", bytes: () => flacHeader(48000, hours(10, 48000)), refused: /^up to 93 min at 2 channels$/ },
+    { name: "MP3 whose frame count makes ten hours", bytes: () => mp3(hours(10, 44100) / 1152), refused: /^up to \d+ min at 2 channels$/ },
+    { name: "Ogg Vorbis whose last page is ten hours in", bytes: () => ogg(hours(10, 44100)), refused: /^up to \d+ min at 2 channels$/ },
+    { name: "a format of unknown length above 64 MiB", bytes: () => Buffer.alloc(65 * 1024 * 1024), refused: /^files of unknown length up to 64 MB$/ },
+    { name: "FLAC declaring an hour", bytes: () => flacHeader(48000, hours(1, 48000)) },
+    { name: "MP3 whose frame count makes an hour", bytes: () => mp3(Math.round(hours(1, 44100) / 1152)) },
+    { name: "a format of unknown length of 64 MiB", bytes: () => Buffer.alloc(64 * 1024 * 1024) },
+  ];
+  const p = await openPage(env, OPEN);
+  try {
+    await p.page.evaluate(() => {
+      window.__decodes = 0;
+      const decode = AudioContext.prototype.decodeAudioData;
+      AudioContext.prototype.decodeAudioData = function (...args) {
+        window.__decodes++;
+        return decode.apply(this, args);
+      };
+    });
+    for (const [i, c] of cases.entries()) {
+      await t.test(c.name, async () => {
+        env.server.put(`/long/${i}`, c.bytes());
+        await p.page.evaluate(() => { window.__decodes = 0; });
+        await dropFile(p.page, `/long/${i}`, `long ${i}`);
+        const zone = await dropSettled(p.page);
+        if (c.refused) {
+          assert.equal(zone.main, "FILE TOO LONG");
+          assert.match(zone.sub, c.refused);
+          assert.equal(await p.page.evaluate(() => window.__decodes), 0);
+        } else {
+          // Headers only: the decoder is asked, and rejects them.
+          assert.equal(zone.main, "COULD NOT READ FILE");
+          assert.equal(await p.page.evaluate(() => window.__decodes), 1);
+        }
+      });
+    }
+    assert.deepEqual(p.errors, []);
+  } finally {
+    await p.close();
+  }
+});
+
+test("a long file name ends in an ellipsis inside the zone", async () => {
+  const p = await openPage(env, OPEN);
+  try {
+    const name = "a very long recording name, ".repeat(8) + "final mix.wav";
+    env.server.put("/files/long-name.wav", encodeWav([sine({ freq: 997, amp: 0.5, seconds: 1, rate: 48000 })], 48000));
+    await dropFile(p.page, "/files/long-name.wav", name);
+    assert.equal((await dropSettled(p.page)).sub, name);
+    const box = await p.page.evaluate(() => {
+      const zone = document.getElementById("dropZone").getBoundingClientRect();
+      const sub = document.getElementById("dropSub");
+      const r = sub.getBoundingClientRect();
+      return { inside: r.left >= zone.left && r.right <= zone.right, clipped: sub.scrollWidth > sub.clientWidth,
+        overflow: getComputedStyle(sub).textOverflow };
+    });
+    assert.deepEqual(box, { inside: true, clipped: true, overflow: "ellipsis" });
   } finally {
     await p.close();
   }
