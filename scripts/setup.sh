@@ -12,15 +12,12 @@ debian_packages=(
     libxcomposite-dev libxext-dev libxrender-dev libfreetype-dev libfontconfig1-dev libx11-dev
     libgtest-dev libgmock-dev libbenchmark-dev libebur128-dev
     python3 python3-fonttools python3-brotli fonts-inter-variable
-    chromium xvfb xauth imagemagick libxtst-dev locales
+    chromium xvfb xauth imagemagick libxtst-dev locales ffmpeg
 )
 # Node.js may come from another Debian source that bundles npm (and conflicts
 # with Debian's own npm package), so the commands decide, not the packages.
 if ! command -v node >/dev/null 2>&1 || ! command -v npm >/dev/null 2>&1; then
     debian_packages+=(nodejs npm)
-fi
-if [[ "${HALVORINE_WITH_FFMPEG:-0}" == 1 ]]; then
-    debian_packages+=(ffmpeg)
 fi
 
 missing=()
