@@ -1,5 +1,6 @@
 #include "MeasureSession.h"
 
+#include "MeasuredInput.h"
 #include "MeterPayload.h"
 #include "PrepareForStreaming.h"
 
@@ -56,14 +57,16 @@ bool measureFile (const juce::File& file,
                   std::ostream& err)
 {
     const auto name = file.getFullPathName();
-    std::unique_ptr<juce::AudioFormatReader> reader (file.existsAsFile() ? formats.createReaderFor (file) : nullptr);
-
-    if (reader == nullptr || reader->numChannels == 0 || reader->lengthInSamples < 0)
+    std::string problem;
+    auto input = openMeasuredInput (file, formats, problem);
+    if (! input)
     {
-        err << "halvorine-measure: cannot read " << name.toStdString()
-            << (file.existsAsFile() ? ": not an audio file this tool can decode" : ": no such file") << '\n';
+        err << "halvorine-measure: cannot read " << name.toStdString() << ": " << problem << '\n';
         return false;
     }
+    if (input->headerDisagreement)
+        err << "halvorine-measure: " << name.toStdString() << ": " << *input->headerDisagreement << '\n';
+    const auto& reader = input->reader;
 
     const int fileChannels = static_cast<int> (reader->numChannels);
     const int channels = std::min (fileChannels, 2);
