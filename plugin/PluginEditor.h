@@ -8,8 +8,9 @@
 #include <memory>
 
 // The plug-in window: a web view that fills it and shows the embedded page.
-// The host constructs it at least once just to probe for an editor, so
-// construction and destruction stay cheap.
+// Hosts and build tools construct editors they never show (to probe for one,
+// to read its size), so the web view, with its engine and helper process, is
+// only created once the window is really on screen.
 class QuorvelAudioProcessorEditor : public juce::AudioProcessorEditor,
                                     public juce::Timer
 {
@@ -19,6 +20,8 @@ public:
 
     void paint (juce::Graphics&) override;
     void resized() override;
+    void visibilityChanged() override;
+    void parentHierarchyChanged() override;
     void timerCallback() override;
 
     // What the page's "resetLufs" and "setHeight" events and its
@@ -32,11 +35,13 @@ public:
     static constexpr int maximumHeight = 900;
 
 private:
+    void createWebViewOnceShowing();
     juce::WebBrowserComponent::Options makeWebViewOptions();
 
     QuorvelAudioProcessor& processorRef;
 
-    // The web view's options hold the relays' listeners, so the relays must
+    // All five exist together from the first showing on, or not at all. The
+    // web view's options hold the relays' listeners, so the relays must
     // outlive it; the attachments talk to the web view, so they go first.
     std::unique_ptr<juce::WebSliderRelay> referenceRelay;
     std::unique_ptr<juce::WebSliderRelay> targetRelay;
