@@ -24,18 +24,6 @@ QuorvelAudioProcessorEditor::~QuorvelAudioProcessorEditor()
     retireWebView (std::move (webView), std::move (referenceRelay), std::move (targetRelay));
 }
 
-void QuorvelAudioProcessorEditor::visibilityChanged()
-{
-    createWebViewOnceShowing();
-}
-
-// Also called when an ancestor's window appears, which is how a host's
-// wrapper usually brings the editor on screen.
-void QuorvelAudioProcessorEditor::parentHierarchyChanged()
-{
-    createWebViewOnceShowing();
-}
-
 void QuorvelAudioProcessorEditor::createWebViewOnceShowing()
 {
     if (webView != nullptr || ! isShowing())

@@ -20,8 +20,6 @@ public:
 
     void paint (juce::Graphics&) override;
     void resized() override;
-    void visibilityChanged() override;
-    void parentHierarchyChanged() override;
     void timerCallback() override;
 
     // What the page's "resetLufs" and "setHeight" events and its
@@ -48,6 +46,21 @@ private:
     std::unique_ptr<juce::WebBrowserComponent> webView;
     std::unique_ptr<juce::WebSliderParameterAttachment> referenceAttachment;
     std::unique_ptr<juce::WebSliderParameterAttachment> targetAttachment;
+
+    // Reports when the editor starts showing: its own visibility, any parent's,
+    // or a window appearing around it. Last, so it goes first.
+    struct ShowingWatcher final : juce::ComponentMovementWatcher
+    {
+        explicit ShowingWatcher (QuorvelAudioProcessorEditor& e) : ComponentMovementWatcher (&e), editor (e) {}
+        using ComponentMovementWatcher::componentMovedOrResized;
+        using ComponentMovementWatcher::componentVisibilityChanged;
+        void componentMovedOrResized (bool, bool) override {}
+        void componentPeerChanged() override { editor.createWebViewOnceShowing(); }
+        void componentVisibilityChanged() override { editor.createWebViewOnceShowing(); }
+
+        QuorvelAudioProcessorEditor& editor;
+    };
+    ShowingWatcher showingWatcher { *this };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QuorvelAudioProcessorEditor)
 };

@@ -215,4 +215,17 @@ TEST (UnshownEditor, HasNoWebViewUntilItsWindowIsShown)
     window.setVisible (true);
     EXPECT_EQ (webViewsIn (editor), 1);
     window.removeChildComponent (&editor);
+
+    // Inside a part of a window that appears later, as in a tabbed host.
+    juce::Component tab;
+    QuorvelAudioProcessorEditor inTab { processor };
+    tab.setBounds (window.getLocalBounds());
+    tab.addAndMakeVisible (inTab);
+    window.addChildComponent (tab);
+    EXPECT_EQ (webViewsIn (inTab), 0);
+
+    tab.setVisible (true);
+    EXPECT_EQ (webViewsIn (inTab), 1);
+    window.removeChildComponent (&tab);
+    tab.removeChildComponent (&inTab);
 }
