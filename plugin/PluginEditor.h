@@ -48,7 +48,8 @@ private:
     std::unique_ptr<juce::WebSliderParameterAttachment> targetAttachment;
 
     // Reports when the editor starts showing: its own visibility, any parent's,
-    // or a window appearing around it. Last, so it goes first.
+    // or a window appearing around it. Declared last, so it is destroyed first
+    // and never calls into an editor being torn down.
     struct ShowingWatcher final : juce::ComponentMovementWatcher
     {
         explicit ShowingWatcher (QuorvelAudioProcessorEditor& e) : ComponentMovementWatcher (&e), editor (e) {}
