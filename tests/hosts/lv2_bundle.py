@@ -8,7 +8,7 @@ ports and its editor; the parameters, which JUCE publishes as patch
 properties rather than ports, are read from the Turtle through sordi.
 
 validate: lv2_validate checks every Turtle file of the bundle against the
-installed LV2 specifications. JUCE's own Turtle writer produces a few findings
+installed LV2 vocabularies. JUCE's own Turtle writer produces a few findings
 that no plug-in built with it can avoid; they are listed below, and anything
 else fails the test.
 """
