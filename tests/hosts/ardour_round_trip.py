@@ -203,18 +203,17 @@ def install(bundle, home, plugin_format):
 
 
 def saved_reference(session_dir, plugin_format):
-    """Reference as the plug-in itself wrote it into its saved state."""
+    """Reference as the plug-in itself wrote it into the state Ardour saved last.
+    (Ardour writes an LV2 state anew only when it differs from the one it
+    restored, and names the current one in the session file.)"""
+    root = ET.parse(os.path.join(session_dir, SESSION + ".ardour")).getroot()
+    processor = root.find(f".//Processor[@type='{plugin_format.lower()}']")
     if plugin_format == "VST3":
-        root = ET.parse(os.path.join(session_dir, SESSION + ".ardour")).getroot()
-        chunk = root.find(".//Processor[@type='vst3']/vst3/chunk")
-        state = base64.b64decode(chunk.text.strip())
+        state = base64.b64decode(processor.find("vst3/chunk").text.strip())
     else:
-        states = []
-        for folder, _, files in os.walk(os.path.join(session_dir, "plugins")):
-            if "state.ttl" in files:
-                path = os.path.join(folder, "state.ttl")
-                states.append((os.path.getmtime(path), int(re.sub(r"\D", "", os.path.basename(folder)) or 0), path))
-        with open(max(states)[2]) as f:
+        state_dir = processor.find("lv2").get("state-dir")
+        path = os.path.join(session_dir, "plugins", processor.get("id"), state_dir, "state.ttl")
+        with open(path) as f:
             state = decode_juce_base64(re.search(r'StateString> "([^"]+)"', f.read()).group(1))
     match = re.search(rb'<PARAM id="reference" value="([^"]+)"', state)
     return float(match.group(1)) if match else None
