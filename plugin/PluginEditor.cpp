@@ -6,18 +6,8 @@
 
 QuorvelAudioProcessorEditor::QuorvelAudioProcessorEditor (QuorvelAudioProcessor& p)
     : AudioProcessorEditor (p),
-      processorRef (p),
-      referenceRelay (std::make_unique<juce::WebSliderRelay> ("reference")),
-      targetRelay (std::make_unique<juce::WebSliderRelay> ("target")),
-      webView (std::make_unique<juce::WebBrowserComponent> (makeWebViewOptions())),
-      referenceAttachment (std::make_unique<juce::WebSliderParameterAttachment> (
-          *processorRef.apvts.getParameter ("reference"), *referenceRelay, nullptr)),
-      targetAttachment (std::make_unique<juce::WebSliderParameterAttachment> (
-          *processorRef.apvts.getParameter ("target"), *targetRelay, nullptr))
+      processorRef (p)
 {
-    keepWebEngineLoaded();
-    addAndMakeVisible (*webView);
-    webView->goToURL (juce::WebBrowserComponent::getResourceProviderRoot());
     setSize (560, 360);
     startTimer (16);
 }
@@ -25,10 +15,32 @@ QuorvelAudioProcessorEditor::QuorvelAudioProcessorEditor (QuorvelAudioProcessor&
 QuorvelAudioProcessorEditor::~QuorvelAudioProcessorEditor()
 {
     stopTimer();
+    if (webView == nullptr)
+        return;
+
     targetAttachment.reset();
     referenceAttachment.reset();
     removeChildComponent (webView.get());
     retireWebView (std::move (webView), std::move (referenceRelay), std::move (targetRelay));
+}
+
+void QuorvelAudioProcessorEditor::createWebViewOnceShowing()
+{
+    if (webView != nullptr || ! isShowing())
+        return;
+
+    referenceRelay = std::make_unique<juce::WebSliderRelay> ("reference");
+    targetRelay = std::make_unique<juce::WebSliderRelay> ("target");
+    webView = std::make_unique<juce::WebBrowserComponent> (makeWebViewOptions());
+    referenceAttachment = std::make_unique<juce::WebSliderParameterAttachment> (
+        *processorRef.apvts.getParameter ("reference"), *referenceRelay, nullptr);
+    targetAttachment = std::make_unique<juce::WebSliderParameterAttachment> (
+        *processorRef.apvts.getParameter ("target"), *targetRelay, nullptr);
+
+    keepWebEngineLoaded();
+    addAndMakeVisible (*webView);
+    webView->goToURL (juce::WebBrowserComponent::getResourceProviderRoot());
+    resized();
 }
 
 juce::WebBrowserComponent::Options QuorvelAudioProcessorEditor::makeWebViewOptions()
@@ -67,11 +79,15 @@ void QuorvelAudioProcessorEditor::paint (juce::Graphics&) {}
 
 void QuorvelAudioProcessorEditor::resized()
 {
-    webView->setBounds (getLocalBounds());
+    if (webView != nullptr)
+        webView->setBounds (getLocalBounds());
 }
 
 void QuorvelAudioProcessorEditor::timerCallback()
 {
+    if (webView == nullptr)
+        return;
+
     static const juce::Identifier meterEvent { "meter" };
     webView->emitEventIfBrowserIsVisible (meterEvent, makeMeterPayload (readMeterSnapshot (processorRef)));
 }

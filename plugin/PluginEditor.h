@@ -8,8 +8,9 @@
 #include <memory>
 
 // The plug-in window: a web view that fills it and shows the embedded page.
-// The host constructs it at least once just to probe for an editor, so
-// construction and destruction stay cheap.
+// Hosts and build tools construct editors they never show (to probe for one,
+// to read its size), so the web view, with its engine and helper process, is
+// only created once the window is really on screen.
 class QuorvelAudioProcessorEditor : public juce::AudioProcessorEditor,
                                     public juce::Timer
 {
@@ -32,17 +33,35 @@ public:
     static constexpr int maximumHeight = 900;
 
 private:
+    void createWebViewOnceShowing();
     juce::WebBrowserComponent::Options makeWebViewOptions();
 
     QuorvelAudioProcessor& processorRef;
 
-    // The web view's options hold the relays' listeners, so the relays must
+    // All five exist together from the first showing on, or not at all. The
+    // web view's options hold the relays' listeners, so the relays must
     // outlive it; the attachments talk to the web view, so they go first.
     std::unique_ptr<juce::WebSliderRelay> referenceRelay;
     std::unique_ptr<juce::WebSliderRelay> targetRelay;
     std::unique_ptr<juce::WebBrowserComponent> webView;
     std::unique_ptr<juce::WebSliderParameterAttachment> referenceAttachment;
     std::unique_ptr<juce::WebSliderParameterAttachment> targetAttachment;
+
+    // Reports when the editor starts showing: its own visibility, any parent's,
+    // or a window appearing around it. Declared last, so it is destroyed first
+    // and never calls into an editor being torn down.
+    struct ShowingWatcher final : juce::ComponentMovementWatcher
+    {
+        explicit ShowingWatcher (QuorvelAudioProcessorEditor& e) : ComponentMovementWatcher (&e), editor (e) {}
+        using ComponentMovementWatcher::componentMovedOrResized;
+        using ComponentMovementWatcher::componentVisibilityChanged;
+        void componentMovedOrResized (bool, bool) override {}
+        void componentPeerChanged() override { editor.createWebViewOnceShowing(); }
+        void componentVisibilityChanged() override { editor.createWebViewOnceShowing(); }
+
+        QuorvelAudioProcessorEditor& editor;
+    };
+    ShowingWatcher showingWatcher { *this };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QuorvelAudioProcessorEditor)
 };

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Builds Halvorine, installs the VST3 into the user's VST3 folder and measures
-# audio headless: the files given, or a generated test tone.
+# Builds Halvorine, installs the VST3 and the LV2 into the user's plug-in
+# folders and measures audio headless: the files given, or a generated test tone.
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -9,11 +9,18 @@ build="${HALVORINE_BUILD_DIR:-$root/build}"
 "$root/scripts/setup.sh"
 "$root/scripts/build.sh"
 
-vst3_dir="$HOME/.vst3"
-mkdir -p "$vst3_dir"
-rm -rf "$vst3_dir/Halvorine.vst3"
-cp -R "$build/plugin/Halvorine_artefacts/Release/VST3/Halvorine.vst3" "$vst3_dir/"
-echo "Installed Halvorine.vst3 into $vst3_dir"
+# Each format into the folder its hosts search by default; a fresh copy, so no
+# file of an earlier build lingers in the bundle.
+install_bundle() {
+    local bundle="$1" dir="$2"
+    mkdir -p "$dir"
+    rm -rf "${dir:?}/$(basename "$bundle")"
+    cp -R "$bundle" "$dir/"
+    echo "Installed $(basename "$bundle") into $dir"
+}
+artefacts="$build/plugin/Halvorine_artefacts/Release"
+install_bundle "$artefacts/VST3/Halvorine.vst3" "$HOME/.vst3"
+install_bundle "$artefacts/LV2/Halvorine.lv2" "$HOME/.lv2"
 
 files=("$@")
 if ((${#files[@]} == 0)); then

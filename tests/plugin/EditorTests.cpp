@@ -9,10 +9,16 @@
 
 namespace
 {
+// An editor as a host opens it: constructed, then shown in a window of its own.
 class Editor : public testing::Test
 {
 protected:
-    Editor() { processor.prepareToPlay (48000.0, 4800); }
+    Editor()
+    {
+        processor.prepareToPlay (48000.0, 4800);
+        editor->addToDesktop (0);
+        editor->setVisible (true);
+    }
 
     // Lets posted callbacks, timers and the web view's messages run.
     static void pump (int milliseconds = 50)
@@ -109,8 +115,6 @@ TEST_F (Editor, SeveralResetEventsBeforeABlockGiveOneReset)
 
 TEST_F (Editor, ReturnFocusToHostRepliesOkAfterGivingAwayFocus)
 {
-    editor->addToDesktop (0);
-    editor->setVisible (true);
     pump (200);
 
     for (const auto& arguments : { juce::Array<juce::var> {}, juce::Array<juce::var> { 1, "extra", juce::var() } })
@@ -183,4 +187,59 @@ TEST_F (Editor, TimerIsStoppedBeforeTheWebViewLeavesAndTheViewIsDeletedSoonAfter
 
     pump (200);
     EXPECT_TRUE (watcher.deleted);
+}
+
+// Hosts and the LV2 build's manifest writer construct editors they never show;
+// those must not start a web engine, and showing one later must still work.
+TEST (UnshownEditor, HasNoWebViewUntilItsWindowIsShown)
+{
+    QuorvelAudioProcessor processor;
+    const auto webViewsIn = [] (const juce::Component& editor)
+    {
+        int count = 0;
+        for (const auto* child : editor.getChildren())
+            count += dynamic_cast<const juce::WebBrowserComponent*> (child) != nullptr ? 1 : 0;
+        return count;
+    };
+
+    {
+        QuorvelAudioProcessorEditor neverShown { processor };
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
+        EXPECT_EQ (webViewsIn (neverShown), 0);
+        EXPECT_EQ (neverShown.getWidth(), 560);
+        EXPECT_EQ (neverShown.getHeight(), 360);
+        neverShown.setHeightFromPage (560);
+        EXPECT_EQ (neverShown.getHeight(), 560);
+    }
+
+    // A window shown in two steps, as a host's wrapper does: the editor is a
+    // visible child before its parent window appears.
+    juce::Component window;
+    QuorvelAudioProcessorEditor editor { processor };
+    window.setSize (editor.getWidth(), editor.getHeight());
+    window.addAndMakeVisible (editor);
+    window.addToDesktop (0);
+    EXPECT_EQ (webViewsIn (editor), 0);
+
+    window.setVisible (true);
+    ASSERT_EQ (webViewsIn (editor), 1);
+    EXPECT_EQ (editor.getChildComponent (0)->getBounds(), editor.getLocalBounds());
+
+    window.setVisible (false);
+    window.setVisible (true);
+    EXPECT_EQ (webViewsIn (editor), 1);
+    window.removeChildComponent (&editor);
+
+    // Inside a part of a window that appears later, as in a tabbed host.
+    juce::Component tab;
+    QuorvelAudioProcessorEditor inTab { processor };
+    tab.setBounds (window.getLocalBounds());
+    tab.addAndMakeVisible (inTab);
+    window.addChildComponent (tab);
+    EXPECT_EQ (webViewsIn (inTab), 0);
+
+    tab.setVisible (true);
+    EXPECT_EQ (webViewsIn (inTab), 1);
+    window.removeChildComponent (&tab);
+    tab.removeChildComponent (&inTab);
 }
