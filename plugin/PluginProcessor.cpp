@@ -4,6 +4,7 @@
 #include "meter/Levels.h"
 #include "meter/TruePeak.h"
 
+#include <algorithm>
 #include <cmath>
 
 QuorvelAudioProcessor::QuorvelAudioProcessor()
@@ -106,6 +107,7 @@ void QuorvelAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
         loudness.requestedReset();
 
     loudness.process (buffer.getArrayOfReadPointers(), numChannels, numSamples);
+    loudness.takeTruePeak (std::max (trueLeft, trueRight));
     publishLoudness();
 }
 
@@ -126,6 +128,10 @@ void QuorvelAudioProcessor::publishLoudness() noexcept
     lufsST.store (loudness.shortTerm(), std::memory_order_relaxed);
     lufsI.store (loudness.integrated(), std::memory_order_relaxed);
     lra.store (loudness.range(), std::memory_order_relaxed);
+    lufsM.store (loudness.momentary(), std::memory_order_relaxed);
+    maxMomentary.store (loudness.maxMomentary(), std::memory_order_relaxed);
+    maxShortTerm.store (loudness.maxShortTerm(), std::memory_order_relaxed);
+    plr.store (loudness.peakToLoudnessRatio(), std::memory_order_relaxed);
 }
 
 double QuorvelAudioProcessor::getTailLengthSeconds() const { return 0.0; }

@@ -47,6 +47,9 @@ public:
     LoudnessMeter loudness;
     std::atomic<float> lufsST { loudness::noLoudness }, lufsI { loudness::noLoudness };
     std::atomic<float> lra { loudness::noRange };
+    std::atomic<float> lufsM { loudness::noLoudness };
+    std::atomic<float> maxMomentary { loudness::noLoudness }, maxShortTerm { loudness::noLoudness };
+    std::atomic<float> plr { loudness::noRatio };
 
     // Set by the editor; taken by the next non-empty audio block.
     std::atomic<bool> resetRequested { false };

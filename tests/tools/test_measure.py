@@ -11,7 +11,7 @@ import wave
 from pathlib import Path
 
 TOOL = sys.argv.pop(1) if len(sys.argv) > 1 else "halvorine-measure"
-READINGS = ["vuL", "vuR", "pkL", "pkR", "tpL", "tpR", "lufsST", "lufsI", "lra"]
+READINGS = ["vuL", "vuR", "pkL", "pkR", "lufsST", "lufsI", "tpL", "tpR", "lra", "lufsM", "maxMomentary", "maxShortTerm", "plr"]
 
 
 def write_tone(path, channels, seconds, dbfs=-20.0, rate=48000, freq=997.0):
@@ -54,9 +54,13 @@ class MeasureTool(unittest.TestCase):
         self.assertEqual(line["sampleRate"], 48000)
         self.assertEqual(line["channels"], 2)
         self.assertAlmostEqual(line["seconds"], 4.0, places=3)
-        for name in READINGS + ["maxSamplePeak", "maxTruePeak", "maxShortTerm"]:
+        for name in READINGS + ["maxSamplePeak", "maxTruePeak"]:
             self.assertIn(name, line)
         self.assertAlmostEqual(line["lufsI"], -20.0, delta=0.05)
+        self.assertAlmostEqual(line["lufsM"], -20.0, delta=0.05)
+        self.assertAlmostEqual(line["maxMomentary"], -20.0, delta=0.05)
+        self.assertAlmostEqual(line["maxShortTerm"], -20.0, delta=0.05)
+        self.assertAlmostEqual(line["plr"], 0.0, delta=0.05)
         self.assertAlmostEqual(line["pkL"], -20.0, delta=0.05)
         self.assertAlmostEqual(line["lra"], 0.0, delta=0.15)
         self.assertGreaterEqual(line["maxTruePeak"], line["maxSamplePeak"])
@@ -65,6 +69,8 @@ class MeasureTool(unittest.TestCase):
         line = json.loads(run(self.mono).stdout)
         self.assertEqual(line["channels"], 1)
         self.assertAlmostEqual(line["lufsI"], -23.01, delta=0.05)
+        self.assertAlmostEqual(line["lufsM"], -23.01, delta=0.05)
+        self.assertAlmostEqual(line["plr"], 3.01, delta=0.05)
         self.assertEqual(line["vuL"], line["vuR"])
 
     def test_more_channels_measures_the_first_two_and_says_so(self):

@@ -1,6 +1,6 @@
 #include "MeasureSession.h"
 
-#include "MeterPayload.h"
+#include "MeterReadings.h"
 #include "PrepareForStreaming.h"
 
 #include <algorithm>
@@ -22,29 +22,29 @@ std::string quoted (const juce::String& text)
     return juce::JSON::toString (juce::var (text)).toStdString();
 }
 
-std::string fieldsOf (const MeterSnapshot& r)
+std::string fieldsOf (const MeterSnapshot& snapshot)
 {
-    return "\"vuL\":" + number (r.vuL) + ",\"vuR\":" + number (r.vuR) + ",\"pkL\":" + number (r.pkL)
-           + ",\"pkR\":" + number (r.pkR) + ",\"tpL\":" + number (r.tpL) + ",\"tpR\":" + number (r.tpR)
-           + ",\"lufsST\":" + number (r.lufsST) + ",\"lufsI\":" + number (r.lufsI) + ",\"lra\":" + number (r.lra);
+    std::string fields;
+    for (std::size_t i = 0; i < meterReadings.size(); ++i)
+    {
+        fields += i == 0 ? "\"" : ",\"";
+        fields += meterReadings[i].key;
+        fields += "\":" + number (snapshot[i]);
+    }
+    return fields;
 }
 
-struct Maxima
+// The peaks the processor publishes are those of the last host block; a
+// file's report wants the highest of all of them.
+struct PeakMaxima
 {
     float samplePeak = -100.0f;
     float truePeak = -100.0f;
-    float shortTerm = loudness::noLoudness;
-    bool anyShortTerm = false;
 
     void take (const MeterSnapshot& r)
     {
-        samplePeak = std::max ({ samplePeak, r.pkL, r.pkR });
-        truePeak = std::max ({ truePeak, r.tpL, r.tpR });
-        if (r.lufsST != loudness::noLoudness)
-        {
-            shortTerm = anyShortTerm ? std::max (shortTerm, r.lufsST) : r.lufsST;
-            anyShortTerm = true;
-        }
+        samplePeak = std::max ({ samplePeak, r[readingIndex ("pkL")], r[readingIndex ("pkR")] });
+        truePeak = std::max ({ truePeak, r[readingIndex ("tpL")], r[readingIndex ("tpR")] });
     }
 };
 } // namespace
@@ -79,7 +79,7 @@ bool measureFile (const juce::File& file,
 
     juce::AudioBuffer<float> buffer (channels, blockSize);
     juce::MidiBuffer midi;
-    Maxima maxima;
+    PeakMaxima maxima;
 
     const auto total = reader->lengthInSamples;
     const double logInterval = 0.1 * (rate > 0.0 ? rate : 44100.0);
@@ -107,8 +107,7 @@ bool measureFile (const juce::File& file,
     const auto last = readMeterSnapshot (processor);
     out << "{\"file\":" << quoted (name) << ",\"sampleRate\":" << number (rate) << ",\"channels\":" << fileChannels
         << ",\"seconds\":" << number (rate > 0.0 ? static_cast<double> (total) / rate : 0.0) << ',' << fieldsOf (last)
-        << ",\"maxSamplePeak\":" << number (maxima.samplePeak) << ",\"maxTruePeak\":" << number (maxima.truePeak)
-        << ",\"maxShortTerm\":" << number (maxima.shortTerm) << "}\n";
+        << ",\"maxSamplePeak\":" << number (maxima.samplePeak) << ",\"maxTruePeak\":" << number (maxima.truePeak) << "}\n";
     out.flush();
     return true;
 }
