@@ -6,14 +6,18 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <cmath>
 #include <string>
 
 namespace
 {
-std::string number (double value)
+// Shortest text that reads back as the same value: readings are 32-bit
+// floats, positions and rates are doubles and keep all their digits.
+template <typename Number>
+std::string number (Number value)
 {
     std::array<char, 32> text {};
-    const auto result = std::to_chars (text.data(), text.data() + text.size(), static_cast<float> (value));
+    const auto result = std::to_chars (text.data(), text.data() + text.size(), value);
     return std::string (text.data(), result.ptr);
 }
 
@@ -47,6 +51,14 @@ struct PeakMaxima
         truePeak = std::max ({ truePeak, r[readingIndex ("tpL")], r[readingIndex ("tpR")] });
     }
 };
+
+// The first sample at or after the n-th tenth of a second; past the end of
+// the file (also for rates too absurd to compute with) it is one beyond it.
+juce::int64 logPosition (int n, double rate, juce::int64 total)
+{
+    const double at = std::ceil (static_cast<double> (n) * rate / 10.0);
+    return at <= static_cast<double> (total) ? static_cast<juce::int64> (at) : total + 1;
+}
 } // namespace
 
 bool measureFile (const juce::File& file,
@@ -82,13 +94,19 @@ bool measureFile (const juce::File& file,
     PeakMaxima maxima;
 
     const auto total = reader->lengthInSamples;
-    const double logInterval = 0.1 * (rate > 0.0 ? rate : 44100.0);
+    const double logRate = rate > 0.0 ? rate : 44100.0;
     juce::int64 position = 0;
     int nextLog = 1;
 
     while (position < total)
     {
-        const auto count = static_cast<int> (std::min<juce::int64> (blockSize, total - position));
+        // A logged line carries the readings at its own moment, so a host
+        // block that would run past that moment is cut there.
+        auto end = std::min<juce::int64> (position + blockSize, total);
+        if (options.log)
+            end = std::min (end, logPosition (nextLog, logRate, total));
+
+        const auto count = static_cast<int> (end - position);
         buffer.setSize (channels, count, false, false, true);
         reader->read (&buffer, 0, count, position, true, channels > 1);
         processor.processBlock (buffer, midi);
@@ -97,9 +115,9 @@ bool measureFile (const juce::File& file,
         const auto now = readMeterSnapshot (processor);
         maxima.take (now);
 
-        while (options.log && static_cast<double> (position) >= nextLog * logInterval)
+        while (options.log && position == logPosition (nextLog, logRate, total))
         {
-            out << "{\"file\":" << quoted (name) << ",\"t\":" << number (nextLog * 0.1) << ',' << fieldsOf (now) << "}\n";
+            out << "{\"file\":" << quoted (name) << ",\"t\":" << number (nextLog / 10.0) << ',' << fieldsOf (now) << "}\n";
             ++nextLog;
         }
     }
