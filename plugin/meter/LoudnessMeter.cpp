@@ -50,6 +50,7 @@ void LoudnessMeter::restartMomentaryAndMaxima() noexcept
     maxShortTermMeanSquare = 0.0;
     maxShortTermReading = loudness::noLoudness;
     maxTruePeak = 0.0f;
+    peakToLoudnessReading = loudness::noRatio;
 }
 
 void LoudnessMeter::fullReset() noexcept
@@ -84,14 +85,18 @@ void LoudnessMeter::requestedReset() noexcept
 void LoudnessMeter::takeTruePeak (float magnitude) noexcept
 {
     if (std::isfinite (magnitude) && magnitude > maxTruePeak)
+    {
         maxTruePeak = magnitude;
+        updatePeakToLoudness();
+    }
 }
 
-float LoudnessMeter::peakToLoudnessRatio() const noexcept
+// Recomputed only when one of its two parts changes, not for every host block.
+void LoudnessMeter::updatePeakToLoudness() noexcept
 {
-    if (integratedReading == loudness::noLoudness || ! (maxTruePeak > 0.0f))
-        return loudness::noRatio;
-    return linearToDbfs (maxTruePeak) - integratedReading;
+    peakToLoudnessReading = integratedReading == loudness::noLoudness || ! (maxTruePeak > 0.0f)
+                                ? loudness::noRatio
+                                : linearToDbfs (maxTruePeak) - integratedReading;
 }
 
 void LoudnessMeter::process (const float* const* channels, int numChannels, int numSamples) noexcept
@@ -177,6 +182,7 @@ void LoudnessMeter::completeBlock (int measuredChannels) noexcept
     }
     addGatingBlock();
     updateIntegrated();
+    updatePeakToLoudness();
 }
 
 double LoudnessMeter::updateShortTerm() noexcept

@@ -44,7 +44,7 @@ public:
     float range() const noexcept { return rangeReading; }
     float maxMomentary() const noexcept { return momentaryLoudness.maximum(); }
     float maxShortTerm() const noexcept { return maxShortTermReading; }
-    float peakToLoudnessRatio() const noexcept;
+    float peakToLoudnessRatio() const noexcept { return peakToLoudnessReading; }
 
     int getBlockLength() const noexcept { return blockLength; }
     int getChannelCount() const noexcept { return channelCount; }
@@ -62,6 +62,7 @@ private:
     void takeInShortTerm (double meanSquare) noexcept;
     void addGatingBlock() noexcept;
     void updateIntegrated() noexcept;
+    void updatePeakToLoudness() noexcept;
     void clearFilterStates() noexcept;
     void clearRunningBlock() noexcept;
     void restartMomentaryAndMaxima() noexcept;
@@ -93,4 +94,5 @@ private:
     double maxShortTermMeanSquare = 0.0;
     float maxShortTermReading = loudness::noLoudness;
     float maxTruePeak = 0.0f;
+    float peakToLoudnessReading = loudness::noRatio;
 };
