@@ -41,6 +41,7 @@ public:
 
     juce::AudioProcessorValueTreeState apvts;
 
+    // The published readings; MeterReadings.h gives each its key and format.
     std::atomic<float> vuL { 0.0f }, vuR { 0.0f };
     std::atomic<float> pkL { -100.0f }, pkR { -100.0f };
     std::atomic<float> tpL { -100.0f }, tpR { -100.0f };
