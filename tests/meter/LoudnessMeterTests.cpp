@@ -309,3 +309,16 @@ TEST (LoudnessMeter, RatesTooLowForTenStepsABlockStillMeasure)
         EXPECT_GT (meter.maxShortTerm(), -300.0f) << lowRate;
     }
 }
+
+TEST (LoudnessMeter, MaximumMomentaryCatchesABurstStartingAnywhere)
+{
+    // Offsets in steps of 7 ms fall everywhere between the 10 ms steps; the
+    // best window misses at most 5 ms of the 400 ms burst, under 0.06 LU.
+    for (int offsetMs = 0; offsetMs < 100; offsetMs += 7)
+    {
+        auto meter = preparedMeter (rate);
+        feedStereo (meter, signals::toneSequence (1000.0, { { signals::silent, offsetMs / 1000.0 }, { -23.0, 0.4 }, { signals::silent, 1.0 } }, rate));
+        EXPECT_GT (meter.maxMomentary(), -23.06f) << offsetMs << " ms";
+        EXPECT_LT (meter.maxMomentary(), -22.98f) << offsetMs << " ms";
+    }
+}
