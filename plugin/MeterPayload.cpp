@@ -1,9 +1,8 @@
 #include "MeterPayload.h"
 
-#include "PluginProcessor.h"
-
 #include <array>
 #include <charconv>
+#include <string_view>
 
 namespace
 {
@@ -18,34 +17,23 @@ void appendFixed (juce::String& text, float value, int decimals)
                             juce::CharPointer_ASCII (result.ptr));
 }
 
-void appendMember (juce::String& text, const char* key, float value, int decimals)
+void appendAscii (juce::String& text, std::string_view ascii)
 {
-    text << key;
-    appendFixed (text, value, decimals);
+    text.appendCharPointer (juce::CharPointer_ASCII (ascii.data()), juce::CharPointer_ASCII (ascii.data() + ascii.size()));
 }
 } // namespace
 
-MeterSnapshot readMeterSnapshot (const QuorvelAudioProcessor& p) noexcept
-{
-    constexpr auto relaxed = std::memory_order_relaxed;
-    return { p.vuL.load (relaxed), p.vuR.load (relaxed), p.pkL.load (relaxed), p.pkR.load (relaxed),
-             p.tpL.load (relaxed), p.tpR.load (relaxed), p.lufsST.load (relaxed), p.lufsI.load (relaxed),
-             p.lra.load (relaxed) };
-}
-
-juce::String makeMeterPayload (const MeterSnapshot& m)
+juce::String makeMeterPayload (const MeterSnapshot& snapshot)
 {
     juce::String text;
-    text.preallocateBytes (160);
-    appendMember (text, "{\"vuL\":", m.vuL, 6);
-    appendMember (text, ",\"vuR\":", m.vuR, 6);
-    appendMember (text, ",\"pkL\":", m.pkL, 2);
-    appendMember (text, ",\"pkR\":", m.pkR, 2);
-    appendMember (text, ",\"lufsST\":", m.lufsST, 2);
-    appendMember (text, ",\"lufsI\":", m.lufsI, 2);
-    appendMember (text, ",\"tpL\":", m.tpL, 2);
-    appendMember (text, ",\"tpR\":", m.tpR, 2);
-    appendMember (text, ",\"lra\":", m.lra, 2);
-    text << "}";
+    text.preallocateBytes (256);
+    for (std::size_t i = 0; i < meterReadings.size(); ++i)
+    {
+        appendAscii (text, i == 0 ? "{\"" : ",\"");
+        appendAscii (text, meterReadings[i].key);
+        appendAscii (text, "\":");
+        appendFixed (text, snapshot[i], meterReadings[i].decimals);
+    }
+    appendAscii (text, "}");
     return text;
 }

@@ -5,6 +5,7 @@
 #include "meter/SampleRates.h"
 #include "meter/TruePeak.h"
 
+#include <algorithm>
 #include <cmath>
 
 QuorvelAudioProcessor::QuorvelAudioProcessor()
@@ -108,6 +109,7 @@ void QuorvelAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
         loudness.requestedReset();
 
     loudness.process (buffer.getArrayOfReadPointers(), numChannels, numSamples);
+    loudness.takeTruePeak (std::max (trueLeft, trueRight));
     publishLoudness();
 }
 
@@ -128,6 +130,10 @@ void QuorvelAudioProcessor::publishLoudness() noexcept
     lufsST.store (loudness.shortTerm(), std::memory_order_relaxed);
     lufsI.store (loudness.integrated(), std::memory_order_relaxed);
     lra.store (loudness.range(), std::memory_order_relaxed);
+    lufsM.store (loudness.momentary(), std::memory_order_relaxed);
+    maxMomentary.store (loudness.maxMomentary(), std::memory_order_relaxed);
+    maxShortTerm.store (loudness.maxShortTerm(), std::memory_order_relaxed);
+    plr.store (loudness.peakToLoudnessRatio(), std::memory_order_relaxed);
 }
 
 double QuorvelAudioProcessor::getTailLengthSeconds() const { return 0.0; }

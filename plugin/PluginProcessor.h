@@ -41,12 +41,16 @@ public:
 
     juce::AudioProcessorValueTreeState apvts;
 
+    // The published readings; MeterReadings.h gives each its key and format.
     std::atomic<float> vuL { 0.0f }, vuR { 0.0f };
     std::atomic<float> pkL { -100.0f }, pkR { -100.0f };
     std::atomic<float> tpL { -100.0f }, tpR { -100.0f };
     LoudnessMeter loudness;
     std::atomic<float> lufsST { loudness::noLoudness }, lufsI { loudness::noLoudness };
     std::atomic<float> lra { loudness::noRange };
+    std::atomic<float> lufsM { loudness::noLoudness };
+    std::atomic<float> maxMomentary { loudness::noLoudness }, maxShortTerm { loudness::noLoudness };
+    std::atomic<float> plr { loudness::noRatio };
 
     // Set by the editor; taken by the next non-empty audio block.
     std::atomic<bool> resetRequested { false };

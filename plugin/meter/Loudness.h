@@ -4,9 +4,12 @@
 
 namespace loudness
 {
-// Sentinels that the page knows: no loudness yet, no range yet.
+// Sentinels that the page knows: no loudness yet, no range yet, no
+// peak-to-loudness ratio yet. The ratio can be a little below zero for bright
+// material, so it cannot share the range's -1.
 inline constexpr float noLoudness = -300.0f;
 inline constexpr float noRange = -1.0f;
+inline constexpr float noRatio = -300.0f;
 
 // Loudness of a channel-summed mean square, as BS.1770 defines it.
 inline double fromMeanSquare (double meanSquare) noexcept

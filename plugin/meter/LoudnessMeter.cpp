@@ -2,6 +2,7 @@
 
 #include "KWeightedEnergy.h"
 #include "KWeighting.h"
+#include "Levels.h"
 #include "LoudnessRange.h"
 
 #include <algorithm>
@@ -38,6 +39,18 @@ void LoudnessMeter::clearRunningBlock() noexcept
 {
     runningSum.fill (0.0);
     runningCount = 0;
+    stepIndex = 0;
+    stepStartSum.fill (0.0);
+    stepStartCount = 0;
+}
+
+void LoudnessMeter::restartMomentaryAndMaxima() noexcept
+{
+    momentaryLoudness.clear();
+    maxShortTermMeanSquare = 0.0;
+    maxShortTermReading = loudness::noLoudness;
+    maxTruePeak = 0.0f;
+    peakToLoudnessReading = loudness::noRatio;
 }
 
 void LoudnessMeter::fullReset() noexcept
@@ -52,6 +65,7 @@ void LoudnessMeter::fullReset() noexcept
     momentaryBlocks = 0;
     integratedHistogram.clear();
     rangeHistogram.clear();
+    restartMomentaryAndMaxima();
     shortTermReading = loudness::noLoudness;
     integratedReading = loudness::noLoudness;
     rangeReading = loudness::noRange;
@@ -63,8 +77,26 @@ void LoudnessMeter::requestedReset() noexcept
     clearRunningBlock();
     integratedHistogram.clear();
     rangeHistogram.clear();
+    restartMomentaryAndMaxima();
     integratedReading = loudness::noLoudness;
     rangeReading = loudness::noRange;
+}
+
+void LoudnessMeter::takeTruePeak (float magnitude) noexcept
+{
+    if (std::isfinite (magnitude) && magnitude > maxTruePeak)
+    {
+        maxTruePeak = magnitude;
+        updatePeakToLoudness();
+    }
+}
+
+// Recomputed only when one of its two parts changes, not for every host block.
+void LoudnessMeter::updatePeakToLoudness() noexcept
+{
+    peakToLoudnessReading = integratedReading == loudness::noLoudness || ! (maxTruePeak > 0.0f)
+                                ? loudness::noRatio
+                                : linearToDbfs (maxTruePeak) - integratedReading;
 }
 
 void LoudnessMeter::process (const float* const* channels, int numChannels, int numSamples) noexcept
@@ -74,7 +106,7 @@ void LoudnessMeter::process (const float* const* channels, int numChannels, int 
 
     while (done < numSamples)
     {
-        const int stretch = std::min (numSamples - done, blockLength - runningCount);
+        const int stretch = std::min (numSamples - done, stepEnd() - runningCount);
 
         if (measured == 2)
             addKWeightedEnergy (shelf, highPass, channels[0] + done, channels[1] + done, stretch, runningSum);
@@ -84,9 +116,36 @@ void LoudnessMeter::process (const float* const* channels, int numChannels, int 
         runningCount += stretch;
         done += stretch;
 
-        if (runningCount >= blockLength)
-            completeBlock (measured);
+        // A loop, because at absurdly low rates a step can span no samples.
+        while (runningCount >= stepEnd())
+            completeStep (measured);
     }
+}
+
+// The steps tile the block exactly, so the momentary windows and the 100 ms
+// blocks cover the same samples; their lengths differ by one at most.
+int LoudnessMeter::stepEnd() const noexcept
+{
+    return static_cast<int> (static_cast<std::int64_t> (blockLength) * (stepIndex + 1) / stepsPerBlock);
+}
+
+void LoudnessMeter::completeStep (int measuredChannels) noexcept
+{
+    // The block's sums run on unbroken, exactly as without steps, so the
+    // 100 ms readings stay bit for bit what they were; a step's energy is the
+    // growth of those sums over it, exact to far below any shown digit.
+    std::array<double, 2> energy {};
+    for (int c = 0; c < measuredChannels; ++c)
+    {
+        const double e = runningSum[(size_t) c] - stepStartSum[(size_t) c];
+        energy[(size_t) c] = std::isfinite (e) && e > 0.0 ? e : 0.0;
+    }
+    momentaryLoudness.add (energy[0], energy[1], runningCount - stepStartCount);
+
+    stepStartSum = runningSum;
+    stepStartCount = runningCount;
+    if (++stepIndex == stepsPerBlock)
+        completeBlock (measuredChannels);
 }
 
 void LoudnessMeter::completeBlock (int measuredChannels) noexcept
@@ -116,8 +175,14 @@ void LoudnessMeter::completeBlock (int measuredChannels) noexcept
     const double shortTermMeanSquare = updateShortTerm();
     if (filledBlocks == ringSlots)
         takeInShortTerm (shortTermMeanSquare);
+    if (std::isfinite (shortTermMeanSquare) && shortTermMeanSquare > maxShortTermMeanSquare)
+    {
+        maxShortTermMeanSquare = shortTermMeanSquare;
+        maxShortTermReading = shortTermReading;
+    }
     addGatingBlock();
     updateIntegrated();
+    updatePeakToLoudness();
 }
 
 double LoudnessMeter::updateShortTerm() noexcept

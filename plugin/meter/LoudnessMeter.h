@@ -3,35 +3,48 @@
 #include "Biquad.h"
 #include "Loudness.h"
 #include "LoudnessHistogram.h"
+#include "MomentaryLoudness.h"
 
 #include <array>
 #include <cstdint>
 
 // K-weighted loudness of one or two channels: 100 ms block energies on a
-// sample-accurate grid, the short-term loudness of the last 3 s, the gated
-// integrated loudness and the loudness range since the last reset.
+// sample-accurate grid, the momentary loudness of the last 400 ms on steps of
+// a tenth of a block, the short-term loudness of the last 3 s, the gated
+// integrated loudness and the loudness range, and since the last reset the
+// loudest momentary and short-term values and the peak-to-loudness ratio.
 // A fixed-size value: it never allocates and never locks.
 class LoudnessMeter
 {
 public:
     static constexpr int ringSlots = 30;
     static constexpr int gatingBlockSlots = 4;
+    static constexpr int stepsPerBlock = 10;
 
     void prepare (double effectiveSampleRate, int inputChannels) noexcept;
 
     // channels[c] for c < numChannels hold numSamples samples each.
     void process (const float* const* channels, int numChannels, int numSamples) noexcept;
 
+    // The caller's true peak of the audio just processed, as a linear
+    // magnitude, for the peak-to-loudness ratio.
+    void takeTruePeak (float magnitude) noexcept;
+
     // Transport start: everything loudness-related begins from nothing.
     void fullReset() noexcept;
 
-    // A user's reset: integrated loudness and range start again while the
-    // short-term window keeps sliding over the audio it already holds.
+    // A user's reset: integrated loudness, range, momentary loudness and the
+    // maxima start again while the short-term window keeps sliding over the
+    // audio it already holds.
     void requestedReset() noexcept;
 
+    float momentary() const noexcept { return momentaryLoudness.reading(); }
     float shortTerm() const noexcept { return shortTermReading; }
     float integrated() const noexcept { return integratedReading; }
     float range() const noexcept { return rangeReading; }
+    float maxMomentary() const noexcept { return momentaryLoudness.maximum(); }
+    float maxShortTerm() const noexcept { return maxShortTermReading; }
+    float peakToLoudnessRatio() const noexcept { return peakToLoudnessReading; }
 
     int getBlockLength() const noexcept { return blockLength; }
     int getChannelCount() const noexcept { return channelCount; }
@@ -42,13 +55,17 @@ public:
     double getBlockEnergy (int channel, int slot) const noexcept { return blockEnergy[(size_t) channel][(size_t) slot]; }
 
 private:
+    int stepEnd() const noexcept;
+    void completeStep (int measuredChannels) noexcept;
     void completeBlock (int measuredChannels) noexcept;
     double updateShortTerm() noexcept;
     void takeInShortTerm (double meanSquare) noexcept;
     void addGatingBlock() noexcept;
     void updateIntegrated() noexcept;
+    void updatePeakToLoudness() noexcept;
     void clearFilterStates() noexcept;
     void clearRunningBlock() noexcept;
+    void restartMomentaryAndMaxima() noexcept;
 
     double sampleRate = 48000.0;
     int channelCount = 2;
@@ -64,10 +81,18 @@ private:
     int momentaryBlocks = 0;
     std::array<double, 2> runningSum {};
     int runningCount = 0;
+    int stepIndex = 0;
+    std::array<double, 2> stepStartSum {};
+    int stepStartCount = 0;
+    MomentaryLoudness momentaryLoudness;
     LoudnessHistogram<1000> integratedHistogram;
     LoudnessHistogram<750> rangeHistogram;
 
     float shortTermReading = loudness::noLoudness;
     float integratedReading = loudness::noLoudness;
     float rangeReading = loudness::noRange;
+    double maxShortTermMeanSquare = 0.0;
+    float maxShortTermReading = loudness::noLoudness;
+    float maxTruePeak = 0.0f;
+    float peakToLoudnessReading = loudness::noRatio;
 };

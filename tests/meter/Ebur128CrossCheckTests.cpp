@@ -143,3 +143,53 @@ TEST (Ebur128CrossCheck, IntegratedLoudnessAndRangeAgree)
         }
     }
 }
+
+// Fed in steps of 10 ms, both meters are read after every step: the momentary
+// values (400 ms windows) and, once a second, the short-term values must agree
+// throughout, and so must the loudest momentary value of the whole material.
+TEST (Ebur128CrossCheck, MomentaryAndShortTermAgreeAtEveryStep)
+{
+    for (const double rate : { 44100.0, 48000.0, 96000.0 })
+    {
+        for (const auto& m : programmeLike (rate))
+        {
+            const auto frames = std::min (m.left.size(), m.right.size());
+            LoudnessMeter meter;
+            meter.prepare (rate, 2);
+            const auto block = static_cast<std::size_t> (meter.getBlockLength());
+            const auto step = block / 10;
+            ASSERT_EQ (step * 10, block);
+
+            auto* state = ebur128_init (2, static_cast<unsigned long> (rate), EBUR128_MODE_M | EBUR128_MODE_S);
+            std::vector<float> interleaved (step * 2);
+            double worstMomentary = 0.0, worstShortTerm = 0.0, loudestMomentary = -1000.0;
+
+            for (std::size_t start = 0; start + step <= frames; start += step)
+            {
+                const float* channels[2] = { m.left.data() + start, m.right.data() + start };
+                meter.process (channels, 2, static_cast<int> (step));
+                for (std::size_t i = 0; i < step; ++i)
+                {
+                    interleaved[2 * i] = m.left[start + i];
+                    interleaved[2 * i + 1] = m.right[start + i];
+                }
+                ebur128_add_frames_float (state, interleaved.data(), step);
+
+                const auto fed = start + step;
+                double reference = 0.0;
+                if (fed >= 4 * block && ebur128_loudness_momentary (state, &reference) == EBUR128_SUCCESS)
+                {
+                    worstMomentary = std::max (worstMomentary, std::abs (static_cast<double> (meter.momentary()) - reference));
+                    loudestMomentary = std::max (loudestMomentary, reference);
+                }
+                if (fed >= 30 * block && fed % (10 * block) == 0 && ebur128_loudness_shortterm (state, &reference) == EBUR128_SUCCESS)
+                    worstShortTerm = std::max (worstShortTerm, std::abs (static_cast<double> (meter.shortTerm()) - reference));
+            }
+            ebur128_destroy (&state);
+
+            EXPECT_LT (worstMomentary, 0.01) << m.name << " at " << rate;
+            EXPECT_LT (worstShortTerm, 0.01) << m.name << " at " << rate;
+            EXPECT_NEAR (meter.maxMomentary(), loudestMomentary, 0.01) << m.name << " at " << rate;
+        }
+    }
+}

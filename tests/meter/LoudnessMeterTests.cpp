@@ -12,11 +12,16 @@ constexpr double rate = 48000.0;
 
 struct Reading
 {
-    float shortTerm, integrated, range;
+    float shortTerm, integrated, range, momentary, maxMomentary, maxShortTerm;
     bool operator== (const Reading&) const = default;
 };
 
-Reading readingOf (const LoudnessMeter& m) { return { m.shortTerm(), m.integrated(), m.range() }; }
+Reading readingOf (const LoudnessMeter& m)
+{
+    return { m.shortTerm(), m.integrated(), m.range(), m.momentary(), m.maxMomentary(), m.maxShortTerm() };
+}
+
+constexpr Reading nothingMeasured { -300.0f, -300.0f, -1.0f, -300.0f, -300.0f, -300.0f };
 
 // The readings at the end of every host block, keyed by the samples fed so far.
 std::vector<std::pair<std::size_t, Reading>> readingsAtBlockEnds (const std::vector<float>& left,
@@ -90,7 +95,7 @@ TEST (LoudnessMeter, SilenceHasNoLoudness)
     auto meter = preparedMeter (rate);
     feedStereo (meter, std::vector<float> (48000 * 5, 0.0f));
     EXPECT_EQ (meter.getBlockEnergy (0, 3), 0.0);
-    EXPECT_EQ (readingOf (meter), (Reading { -300.0f, -300.0f, -1.0f }));
+    EXPECT_EQ (readingOf (meter), nothingMeasured);
 }
 
 TEST (LoudnessMeter, SineLevels)
@@ -100,24 +105,29 @@ TEST (LoudnessMeter, SineLevels)
         const char* name;
         std::vector<float> signal;
         int channels;
-        float shortTerm, integrated;
+        float latest, integrated, loudest;
     };
     const Case cases[] = {
-        { "0 dBFS stereo, 5 s", signals::sine (997.0, 0.0, 5.0, rate), 2, 0.0f, 0.0f },
-        { "0 dBFS mono, 5 s", signals::sine (997.0, 0.0, 5.0, rate), 1, -3.01f, -3.01f },
-        { "-23 dBFS stereo, 5 s", signals::sine (997.0, -23.0, 5.0, rate), 2, -23.0f, -23.0f },
-        { "-20 dBFS stereo, 1 s: not diluted by the empty window", signals::sine (997.0, -20.0, 1.0, rate), 2, -20.0f, -20.0f },
-        { "-75 dBFS: below the absolute gate", signals::sine (997.0, -75.0, 4.0, rate), 2, -75.0f, -300.0f },
-        { "-20 then -35: quiet half gated out", signals::toneSequence (997.0, { { -20.0, 10.0 }, { -35.0, 10.0 } }, rate), 2, -35.0f, -20.06f },
-        { "-20 then -25: both halves count", signals::toneSequence (997.0, { { -20.0, 10.0 }, { -25.0, 10.0 } }, rate), 2, -25.0f, -21.78f },
+        { "0 dBFS stereo, 5 s", signals::sine (997.0, 0.0, 5.0, rate), 2, 0.0f, 0.0f, 0.0f },
+        { "0 dBFS mono, 5 s", signals::sine (997.0, 0.0, 5.0, rate), 1, -3.01f, -3.01f, -3.01f },
+        { "-23 dBFS stereo, 5 s", signals::sine (997.0, -23.0, 5.0, rate), 2, -23.0f, -23.0f, -23.0f },
+        { "-20 dBFS stereo, 1 s: not diluted by the empty window", signals::sine (997.0, -20.0, 1.0, rate), 2, -20.0f, -20.0f, -20.0f },
+        { "-75 dBFS: below the absolute gate", signals::sine (997.0, -75.0, 4.0, rate), 2, -75.0f, -300.0f, -75.0f },
+        { "-20 then -35: quiet half gated out", signals::toneSequence (997.0, { { -20.0, 10.0 }, { -35.0, 10.0 } }, rate), 2, -35.0f, -20.06f, -20.0f },
+        { "-20 then -25: both halves count", signals::toneSequence (997.0, { { -20.0, 10.0 }, { -25.0, 10.0 } }, rate), 2, -25.0f, -21.78f, -20.0f },
     };
 
+    // A steady tone reads the same on every time scale, so the momentary and
+    // short-term readings end at the last level and their maxima at the loudest.
     for (const auto& c : cases)
     {
         auto meter = preparedMeter (rate, c.channels);
         feed (meter, c.signal, c.channels == 2 ? &c.signal : nullptr, 512);
-        EXPECT_NEAR (meter.shortTerm(), c.shortTerm, 0.011f) << c.name;
+        EXPECT_NEAR (meter.shortTerm(), c.latest, 0.011f) << c.name;
+        EXPECT_NEAR (meter.momentary(), c.latest, 0.011f) << c.name;
         EXPECT_NEAR (meter.integrated(), c.integrated, 0.011f) << c.name;
+        EXPECT_NEAR (meter.maxShortTerm(), c.loudest, 0.011f) << c.name;
+        EXPECT_NEAR (meter.maxMomentary(), c.loudest, 0.011f) << c.name;
     }
 }
 
@@ -176,7 +186,8 @@ TEST (LoudnessMeter, NonFiniteSampleIsSilenceForItsChannelOnly)
         EXPECT_EQ (meter.getBlockEnergy (1, 0), clean.getBlockEnergy (1, 0));
         EXPECT_TRUE (std::isfinite (meter.getBlockEnergy (0, 0)));
         EXPECT_NEAR (meter.getBlockEnergy (0, 0), clean.getBlockEnergy (0, 0), 0.02 * clean.getBlockEnergy (0, 0));
-        EXPECT_TRUE (std::isfinite (meter.shortTerm()));
+        for (const float reading : { meter.shortTerm(), meter.momentary(), meter.maxMomentary(), meter.maxShortTerm() })
+            EXPECT_TRUE (std::isfinite (reading));
     }
 }
 
@@ -192,7 +203,8 @@ TEST (LoudnessMeter, AbsurdlyLoudAudioStillGivesReadings)
     feedStereo (meter, signals::sine (997.0, -20.0, 5.0, rate));
 
     EXPECT_GT (meter.integrated(), 29.9f);
-    EXPECT_TRUE (std::isfinite (meter.integrated()));
+    for (const float reading : { meter.integrated(), meter.momentary(), meter.maxMomentary(), meter.maxShortTerm() })
+        EXPECT_TRUE (std::isfinite (reading));
     EXPECT_GE (meter.range(), 0.0f);
     EXPECT_NEAR (meter.shortTerm(), -20.0f, 0.01f);
 }
@@ -221,10 +233,92 @@ TEST (LoudnessMeter, FullResetStartsFromNothing)
     auto meter = preparedMeter (rate);
     feedStereo (meter, signals::sine (997.0, -20.0, 4.0, rate));
     meter.fullReset();
-    EXPECT_EQ (readingOf (meter), (Reading { -300.0f, -300.0f, -1.0f }));
+    EXPECT_EQ (readingOf (meter), nothingMeasured);
     EXPECT_EQ (meter.getFilledBlocks(), 0);
 
     feedStereo (meter, signals::sine (997.0, -30.0, 0.1, rate), 4800);
     EXPECT_NEAR (meter.shortTerm(), -30.0f, 0.02f);
     EXPECT_NEAR (meter.integrated(), -30.0f, 0.02f);
+}
+
+TEST (LoudnessMeter, MomentaryWaitsFor400msAfterEitherReset)
+{
+    const auto tone = signals::sine (997.0, -20.0, 0.4, rate);
+    const std::vector<float> allButOne (tone.begin(), tone.end() - 1);
+    const std::vector<float> last (tone.end() - 1, tone.end());
+
+    for (const bool transportStart : { true, false })
+    {
+        auto meter = preparedMeter (rate);
+        feedStereo (meter, signals::sine (997.0, -10.0, 2.0, rate));
+        transportStart ? meter.fullReset() : meter.requestedReset();
+        EXPECT_EQ (meter.momentary(), -300.0f) << transportStart;
+        EXPECT_EQ (meter.maxMomentary(), -300.0f) << transportStart;
+        EXPECT_EQ (meter.maxShortTerm(), -300.0f) << transportStart;
+
+        feedStereo (meter, allButOne, 333);
+        EXPECT_EQ (meter.momentary(), -300.0f) << transportStart;
+        EXPECT_EQ (meter.maxMomentary(), -300.0f) << transportStart;
+
+        feedStereo (meter, last);
+        EXPECT_NEAR (meter.momentary(), -20.0f, 0.02f) << transportStart;
+        EXPECT_NEAR (meter.maxMomentary(), -20.0f, 0.02f) << transportStart;
+    }
+}
+
+TEST (LoudnessMeter, SilenceAfterLoudnessKeepsTheMaxima)
+{
+    auto meter = preparedMeter (rate, 1);
+    feed (meter, signals::sine (997.0, -20.0, 4.0, rate), nullptr, 512);
+    feed (meter, std::vector<float> (48000 * 4, 0.0f), nullptr, 512);
+    EXPECT_LT (meter.momentary(), -100.0f) << "only the filters' fading tail is left";
+    EXPECT_LT (meter.shortTerm(), -100.0f);
+    EXPECT_NEAR (meter.maxMomentary(), -23.01f, 0.02f);
+    EXPECT_NEAR (meter.maxShortTerm(), -23.01f, 0.02f);
+}
+
+TEST (LoudnessMeter, PeakToLoudnessRatioNeedsAPeakAndAnIntegratedLoudness)
+{
+    auto meter = preparedMeter (rate);
+    meter.takeTruePeak (0.5f);
+    EXPECT_EQ (meter.peakToLoudnessRatio(), -300.0f) << "no integrated loudness yet";
+
+    feedStereo (meter, signals::sine (997.0, -20.0, 1.0, rate));
+    EXPECT_NEAR (meter.peakToLoudnessRatio(), -6.02f + 20.0f, 0.02f);
+
+    for (const float bad : { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(), -1.0f, 0.25f })
+        meter.takeTruePeak (bad);
+    EXPECT_NEAR (meter.peakToLoudnessRatio(), -6.02f + 20.0f, 0.02f) << "only a finite, higher peak counts";
+
+    meter.requestedReset();
+    feedStereo (meter, signals::sine (997.0, -20.0, 1.0, rate));
+    EXPECT_EQ (meter.peakToLoudnessRatio(), -300.0f) << "no peak since the reset";
+    meter.takeTruePeak (0.1f);
+    EXPECT_NEAR (meter.peakToLoudnessRatio(), 0.0f, 0.02f);
+}
+
+TEST (LoudnessMeter, RatesTooLowForTenStepsABlockStillMeasure)
+{
+    // At 5 Hz a block is one sample, so nine of its ten steps hold none.
+    for (const double lowRate : { 5.0, 50.0 })
+    {
+        auto meter = preparedMeter (lowRate);
+        feedStereo (meter, signals::sine (1.0, -20.0, 1.0, lowRate), 3);
+        EXPECT_TRUE (std::isfinite (meter.momentary())) << lowRate;
+        EXPECT_GT (meter.maxMomentary(), -300.0f) << lowRate;
+        EXPECT_GT (meter.maxShortTerm(), -300.0f) << lowRate;
+    }
+}
+
+TEST (LoudnessMeter, MaximumMomentaryCatchesABurstStartingAnywhere)
+{
+    // Offsets in steps of 7 ms fall everywhere between the 10 ms steps; the
+    // best window misses at most 5 ms of the 400 ms burst, under 0.06 LU.
+    for (int offsetMs = 0; offsetMs < 100; offsetMs += 7)
+    {
+        auto meter = preparedMeter (rate);
+        feedStereo (meter, signals::toneSequence (1000.0, { { signals::silent, offsetMs / 1000.0 }, { -23.0, 0.4 }, { signals::silent, 1.0 } }, rate));
+        EXPECT_GT (meter.maxMomentary(), -23.06f) << offsetMs << " ms";
+        EXPECT_LT (meter.maxMomentary(), -22.98f) << offsetMs << " ms";
+    }
 }

@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <cstddef>
+#include <initializer_list>
+#include <limits>
 #include <numbers>
 #include <vector>
 
@@ -28,8 +30,11 @@ struct Segment
     double seconds;
 };
 
+// The level of a segment that holds silence.
+inline constexpr double silent = -std::numeric_limits<double>::infinity();
+
 // Consecutive stretches of one tone at different levels, with continuous phase.
-inline std::vector<float> toneSequence (double frequency, std::initializer_list<Segment> segments, double sampleRate)
+inline std::vector<float> toneSequence (double frequency, const std::vector<Segment>& segments, double sampleRate)
 {
     std::vector<float> out;
     std::size_t i = 0;
@@ -41,5 +46,10 @@ inline std::vector<float> toneSequence (double frequency, std::initializer_list<
             out.push_back (static_cast<float> (a * std::sin (2.0 * std::numbers::pi * frequency * static_cast<double> (i) / sampleRate)));
     }
     return out;
+}
+
+inline std::vector<float> toneSequence (double frequency, std::initializer_list<Segment> segments, double sampleRate)
+{
+    return toneSequence (frequency, std::vector<Segment> (segments), sampleRate);
 }
 } // namespace signals

@@ -90,6 +90,8 @@ TEST (Allocation, ProcessBlockNeitherAllocatesNorFrees)
         watching = false;
 
         EXPECT_EQ (heapCalls.load(), 0) << channels << " channel(s)";
-        EXPECT_GT (h.read (h.processor.lufsST), -300.0f) << "the loudness was measured along the way";
+        for (const auto* reading : { &h.processor.lufsST, &h.processor.lufsM, &h.processor.maxMomentary,
+                                     &h.processor.maxShortTerm, &h.processor.plr })
+            EXPECT_GT (h.read (*reading), -300.0f) << "measured along the way";
     }
 }

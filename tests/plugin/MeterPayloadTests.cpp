@@ -1,5 +1,4 @@
 #include "MeterPayload.h"
-#include "PluginProcessor.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +8,14 @@
 
 namespace
 {
-constexpr MeterSnapshot initial { 0.0f, 0.0f, -100.0f, -100.0f, -100.0f, -100.0f, -300.0f, -300.0f, -1.0f };
+constexpr auto initialText = R"({"vuL":0.000000,"vuR":0.000000,"pkL":-100.00,"pkR":-100.00,"lufsST":-300.00,"lufsI":-300.00,"tpL":-100.00,"tpR":-100.00,"lra":-1.00,)"
+                             R"("lufsM":-300.00,"maxMomentary":-300.00,"maxShortTerm":-300.00,"plr":-300.00})";
+
+MeterSnapshot initialSnapshot()
+{
+    const QuorvelAudioProcessor processor;
+    return readMeterSnapshot (processor);
+}
 
 struct CommaDecimal : std::numpunct<char>
 {
@@ -45,29 +51,32 @@ private:
 
 struct FormatCase
 {
-    float MeterSnapshot::*field;
+    std::size_t reading;
     float value;
     const char* expectedMember;
 };
 
 const FormatCase formatCases[] = {
-    { &MeterSnapshot::vuL, 1.0f, "\"vuL\":1.000000," },
-    { &MeterSnapshot::vuR, 0.1f, "\"vuR\":0.100000," },
-    { &MeterSnapshot::pkL, -6.0206f, "\"pkL\":-6.02," },
-    { &MeterSnapshot::lufsI, -23.004f, "\"lufsI\":-23.00," },
-    { &MeterSnapshot::lufsST, -0.004f, "\"lufsST\":-0.00," },
-    { &MeterSnapshot::lufsST, -350.5f, "\"lufsST\":-350.50," },
-    { &MeterSnapshot::tpR, 1234.5f, "\"tpR\":1234.50," },
-    { &MeterSnapshot::lra, 0.1f, "\"lra\":0.10}" },
+    { readingIndex ("vuL"), 1.0f, "\"vuL\":1.000000," },
+    { readingIndex ("vuR"), 0.1f, "\"vuR\":0.100000," },
+    { readingIndex ("pkL"), -6.0206f, "\"pkL\":-6.02," },
+    { readingIndex ("lufsI"), -23.004f, "\"lufsI\":-23.00," },
+    { readingIndex ("lufsST"), -0.004f, "\"lufsST\":-0.00," },
+    { readingIndex ("lufsST"), -350.5f, "\"lufsST\":-350.50," },
+    { readingIndex ("tpR"), 1234.5f, "\"tpR\":1234.50," },
+    { readingIndex ("lra"), 0.1f, "\"lra\":0.10," },
+    { readingIndex ("lufsM"), -350.5f, "\"lufsM\":-350.50," },
+    { readingIndex ("plr"), -0.004f, "\"plr\":-0.00}" },
 };
 
 void expectFormatCases()
 {
+    const auto initial = initialSnapshot();
     for (const auto& c : formatCases)
     {
         SCOPED_TRACE (c.expectedMember);
         auto snapshot = initial;
-        snapshot.*c.field = c.value;
+        snapshot[c.reading] = c.value;
         const auto text = makeMeterPayload (snapshot).toStdString();
         EXPECT_NE (text.find (c.expectedMember), std::string::npos) << text;
         EXPECT_TRUE (juce::JSON::parse (juce::String (text)).isObject()) << text;
@@ -77,9 +86,7 @@ void expectFormatCases()
 
 TEST (MeterPayload, InitialReadingsGiveTheExactText)
 {
-    QuorvelAudioProcessor processor;
-    EXPECT_EQ (makeMeterPayload (readMeterSnapshot (processor)),
-               R"({"vuL":0.000000,"vuR":0.000000,"pkL":-100.00,"pkR":-100.00,"lufsST":-300.00,"lufsI":-300.00,"tpL":-100.00,"tpR":-100.00,"lra":-1.00})");
+    EXPECT_EQ (makeMeterPayload (initialSnapshot()), initialText);
 }
 
 TEST (MeterPayload, EachKeyCarriesItsOwnReading)
@@ -94,9 +101,15 @@ TEST (MeterPayload, EachKeyCarriesItsOwnReading)
     processor.lufsST = -5.0f;
     processor.lufsI = -6.0f;
     processor.lra = 7.0f;
+    processor.lufsM = -8.0f;
+    processor.maxMomentary = -9.0f;
+    processor.maxShortTerm = -10.0f;
+    processor.plr = 11.0f;
 
+    // The nine readings the page has always known come first, in their order.
     EXPECT_EQ (makeMeterPayload (readMeterSnapshot (processor)),
-               R"({"vuL":0.250000,"vuR":0.500000,"pkL":-1.00,"pkR":-2.00,"lufsST":-5.00,"lufsI":-6.00,"tpL":-3.00,"tpR":-4.00,"lra":7.00})");
+               R"({"vuL":0.250000,"vuR":0.500000,"pkL":-1.00,"pkR":-2.00,"lufsST":-5.00,"lufsI":-6.00,"tpL":-3.00,"tpR":-4.00,"lra":7.00,)"
+               R"("lufsM":-8.00,"maxMomentary":-9.00,"maxShortTerm":-10.00,"plr":11.00})");
 }
 
 TEST (MeterPayload, NumbersAreFixedPointWithTheirDecimals)
@@ -109,6 +122,5 @@ TEST (MeterPayload, NumbersKeepThePointUnderACommaDecimalLocale)
     const CommaDecimalLocale comma;
     ASSERT_EQ (std::use_facet<std::numpunct<char>> (std::locale()).decimal_point(), ',');
     expectFormatCases();
-    EXPECT_EQ (makeMeterPayload (initial),
-               R"({"vuL":0.000000,"vuR":0.000000,"pkL":-100.00,"pkR":-100.00,"lufsST":-300.00,"lufsI":-300.00,"tpL":-100.00,"tpR":-100.00,"lra":-1.00})");
+    EXPECT_EQ (makeMeterPayload (initialSnapshot()), initialText);
 }

@@ -1,3 +1,4 @@
+#include "MeterReadings.h"
 #include "ProcessorFixture.h"
 
 #include <gtest/gtest.h>
@@ -74,13 +75,8 @@ TEST (Processor, PreparedStateIsEmpty)
     h.processor.prepareToPlay (48000.0, 512);
 
     auto& p = h.processor;
-    EXPECT_EQ (h.read (p.vuL), 0.0f);
-    EXPECT_EQ (h.read (p.vuR), 0.0f);
-    for (auto* peak : { &p.pkL, &p.pkR, &p.tpL, &p.tpR })
-        EXPECT_EQ (h.read (*peak), -100.0f);
-    EXPECT_EQ (h.read (p.lufsST), -300.0f);
-    EXPECT_EQ (h.read (p.lufsI), -300.0f);
-    EXPECT_EQ (h.read (p.lra), -1.0f);
+    const QuorvelAudioProcessor fresh;
+    EXPECT_EQ (readMeterSnapshot (p), readMeterSnapshot (fresh)) << "every reading as constructed";
 
     // The needle and the true-peak history start from silence again.
     h.feed (std::vector<float> (64, 0.0f));
@@ -123,6 +119,9 @@ TEST (Processor, MonoCopiesTheLeftReadingsToTheRight)
     }
     EXPECT_GT (h.read (p.vuL), 0.2f);
     EXPECT_NEAR (h.read (p.lufsST), -7.0f - 3.01f, 0.05f);
+    EXPECT_NEAR (h.read (p.lufsM), -7.0f - 3.01f, 0.05f);
+    EXPECT_NEAR (h.read (p.maxMomentary), -7.0f - 3.01f, 0.05f);
+    EXPECT_NEAR (h.read (p.plr), 3.01f, 0.05f) << "one channel's peak over one channel's loudness";
 }
 
 TEST (Processor, SamplePeaksCoverOneBlockEach)
@@ -157,8 +156,9 @@ TEST (Processor, NonFiniteSamplesNeverReachTheReadings)
     for (const int blockSize : { 512, 24000 })
     {
         h.feed (spoiled, blockSize);
-        for (auto* r : { &p.vuL, &p.vuR, &p.pkL, &p.pkR, &p.tpL, &p.tpR, &p.lufsST, &p.lufsI, &p.lra })
-            EXPECT_TRUE (std::isfinite (h.read (*r))) << blockSize;
+        const auto readings = readMeterSnapshot (p);
+        for (std::size_t i = 0; i < meterReadings.size(); ++i)
+            EXPECT_TRUE (std::isfinite (readings[i])) << meterReadings[i].key << ", blocks of " << blockSize;
     }
     EXPECT_NEAR (h.read (p.lufsI), -10.0f, 0.5f);
 }
@@ -168,7 +168,7 @@ TEST (Processor, EmptyBlockChangesNothing)
     PreparedProcessor h;
     auto& p = h.processor;
     h.feed (sineWave (997.0, -10.0, 1.0));
-    const float before[] = { h.read (p.vuL), h.read (p.pkL), h.read (p.tpL), h.read (p.lufsST), h.read (p.lufsI) };
+    const auto before = readMeterSnapshot (p);
 
     p.resetRequested.store (true);
     juce::AudioBuffer<float> empty (2, 0);
@@ -176,8 +176,7 @@ TEST (Processor, EmptyBlockChangesNothing)
     juce::AudioBuffer<float> noChannels (0, 64);
     p.processBlock (noChannels, h.midi);
 
-    const float after[] = { h.read (p.vuL), h.read (p.pkL), h.read (p.tpL), h.read (p.lufsST), h.read (p.lufsI) };
-    EXPECT_TRUE (std::equal (std::begin (before), std::end (before), std::begin (after)));
+    EXPECT_EQ (readMeterSnapshot (p), before);
     EXPECT_TRUE (p.resetRequested.load()) << "a pending reset stays pending";
 }
 
@@ -190,7 +189,7 @@ TEST (Processor, ParametersNeverChangeTheReadings)
         p.apvts.getParameter ("reference")->setValueNotifyingHost (p.apvts.getParameterRange ("reference").convertTo0to1 (reference));
         p.apvts.getParameter ("target")->setValueNotifyingHost (static_cast<float> (target) / 3.0f);
         h.feed (tone);
-        return std::vector<float> { h.read (p.vuL), h.read (p.pkL), h.read (p.tpL), h.read (p.lufsST), h.read (p.lufsI), h.read (p.lra) };
+        return readMeterSnapshot (p);
     };
     EXPECT_EQ (readingsWith (-18.0f, 0), readingsWith (-6.0f, 3));
 }

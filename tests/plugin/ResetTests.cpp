@@ -21,12 +21,25 @@ struct FakePlayHead final : juce::AudioPlayHead
 
 struct Readings
 {
-    float shortTerm, integrated, range;
+    float shortTerm, integrated, range, momentary, maxMomentary, maxShortTerm, peakToLoudness;
 };
 
 Readings loudnessOf (const PreparedProcessor& h)
 {
-    return { h.read (h.processor.lufsST), h.read (h.processor.lufsI), h.read (h.processor.lra) };
+    const auto& p = h.processor;
+    return { h.read (p.lufsST), h.read (p.lufsI), h.read (p.lra), h.read (p.lufsM),
+             h.read (p.maxMomentary), h.read (p.maxShortTerm), h.read (p.plr) };
+}
+
+// The readings that begin again with every reset, as they read right after one.
+void expectStartedAgain (const Readings& r)
+{
+    EXPECT_EQ (r.integrated, -300.0f);
+    EXPECT_EQ (r.range, -1.0f);
+    EXPECT_EQ (r.momentary, -300.0f);
+    EXPECT_EQ (r.maxMomentary, -300.0f);
+    EXPECT_EQ (r.maxShortTerm, -300.0f);
+    EXPECT_EQ (r.peakToLoudness, -300.0f);
 }
 } // namespace
 
@@ -38,17 +51,25 @@ TEST (Resets, TransportStartResetsBeforeTheBlockIsMeasured)
     h.feed (sineWave (997.0, -20.05, 4.0));
     ASSERT_NEAR (loudnessOf (h).range, 0.0f, 1e-6f);
 
+    // Louder before the start, so that maxima kept from then would show; the
+    // silence keeps the loud samples out of the true-peak interpolator's reach.
+    h.feed (sineWave (997.0, -10.0, 1.0));
+    h.feedSilence (0.01);
+
     head.playing = true;
     h.feed (sineWave (997.0, -20.05, 0.05), 2400);
     const auto r = loudnessOf (h);
     EXPECT_EQ (r.shortTerm, -300.0f);
-    EXPECT_EQ (r.integrated, -300.0f);
-    EXPECT_EQ (r.range, -1.0f);
+    expectStartedAgain (r);
 
     // Playing on, blocks complete and nothing resets again.
     h.feed (sineWave (997.0, -20.05, 1.0));
-    EXPECT_NEAR (loudnessOf (h).shortTerm, -20.05f, 0.05f);
-    EXPECT_NEAR (loudnessOf (h).integrated, -20.05f, 0.05f);
+    const auto after = loudnessOf (h);
+    for (const float reading : { after.shortTerm, after.integrated, after.momentary, after.maxMomentary, after.maxShortTerm })
+        EXPECT_NEAR (reading, -20.05f, 0.05f);
+    // A sine's true peak over its loudness; the joins between the pieces of
+    // tone fed here add a little overshoot.
+    EXPECT_NEAR (after.peakToLoudness, 0.0f, 0.2f);
 }
 
 TEST (Resets, RunningTransportAndMissingPlayHeadNeverReset)
@@ -84,6 +105,7 @@ TEST (Resets, FirstPlayingBlockAfterPrepareChangesNothing)
 TEST (Resets, RequestedResetIsTakenOnceAndKeepsShortTerm)
 {
     PreparedProcessor h;
+    h.feed (sineWave (997.0, -14.0, 0.5), 4800);
     h.feed (sineWave (997.0, -20.05, 5.0), 4800);
     const float shortTerm = loudnessOf (h).shortTerm;
 
@@ -92,15 +114,23 @@ TEST (Resets, RequestedResetIsTakenOnceAndKeepsShortTerm)
 
     h.feed (sineWave (997.0, -20.05, 0.05), 2400);
     EXPECT_FALSE (h.processor.resetRequested.load());
-    EXPECT_EQ (loudnessOf (h).integrated, -300.0f);
-    EXPECT_EQ (loudnessOf (h).range, -1.0f);
+    expectStartedAgain (loudnessOf (h));
     EXPECT_EQ (loudnessOf (h).shortTerm, shortTerm);
 
     // The second block completes the first 100 ms after the reset; the range
-    // needs two values, so it returns with the next completed block.
+    // needs two values, so it returns with the next completed block. The
+    // momentary loudness needs 400 ms of audio after the reset.
     h.feed (sineWave (997.0, -20.05, 0.1), 4800);
     EXPECT_NEAR (loudnessOf (h).integrated, -20.05f, 0.05f);
+    EXPECT_NEAR (loudnessOf (h).maxShortTerm, -20.05f, 0.05f) << "the -14 dBFS start is forgotten";
+    EXPECT_NEAR (loudnessOf (h).peakToLoudness, 0.0f, 0.2f) << "the -14 dBFS peaks are forgotten";
     EXPECT_EQ (loudnessOf (h).range, -1.0f);
+    EXPECT_EQ (loudnessOf (h).momentary, -300.0f);
     h.feed (sineWave (997.0, -20.05, 0.1), 4800);
     EXPECT_NEAR (loudnessOf (h).range, 0.0f, 1e-6f);
+    h.feed (sineWave (997.0, -20.05, 0.1), 2400);
+    EXPECT_EQ (loudnessOf (h).momentary, -300.0f) << "50 ms short of 400 ms";
+    h.feed (sineWave (997.0, -20.05, 0.05), 2400);
+    EXPECT_NEAR (loudnessOf (h).momentary, -20.05f, 0.05f);
+    EXPECT_NEAR (loudnessOf (h).maxMomentary, -20.05f, 0.05f);
 }

@@ -1,7 +1,9 @@
 #include "../plugin/ProcessorFixture.h"
+#include "MeterReadings.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <thread>
 
 // The audio thread and the editor's thread share only the readings and the
@@ -32,8 +34,9 @@ TEST (Threads, AudioAndEditorThreadsShareOnlyAtomics)
     bool allFinite = true;
     while (running.load())
     {
-        for (auto* r : { &p.vuL, &p.vuR, &p.pkL, &p.pkR, &p.tpL, &p.tpR, &p.lufsST, &p.lufsI, &p.lra })
-            allFinite = allFinite && std::isfinite (r->load (std::memory_order_relaxed));
+        // As the editor's timer reads them: every reading of the table.
+        const auto readings = readMeterSnapshot (p);
+        allFinite = allFinite && std::all_of (readings.values.begin(), readings.values.end(), [] (float r) { return std::isfinite (r); });
         ++reads;
 
         // Now and then, as a user clicking; each reset drops the 100 ms block

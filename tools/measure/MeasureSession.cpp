@@ -1,20 +1,24 @@
 #include "MeasureSession.h"
 
 #include "MeasuredInput.h"
-#include "MeterPayload.h"
+#include "MeterReadings.h"
 #include "PrepareForStreaming.h"
 
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <cmath>
 #include <string>
 
 namespace
 {
-std::string number (double value)
+// Shortest text that reads back as the same value: readings are 32-bit
+// floats, positions and rates are doubles and keep all their digits.
+template <typename Number>
+std::string number (Number value)
 {
     std::array<char, 32> text {};
-    const auto result = std::to_chars (text.data(), text.data() + text.size(), static_cast<float> (value));
+    const auto result = std::to_chars (text.data(), text.data() + text.size(), value);
     return std::string (text.data(), result.ptr);
 }
 
@@ -23,31 +27,39 @@ std::string quoted (const juce::String& text)
     return juce::JSON::toString (juce::var (text)).toStdString();
 }
 
-std::string fieldsOf (const MeterSnapshot& r)
+std::string fieldsOf (const MeterSnapshot& snapshot)
 {
-    return "\"vuL\":" + number (r.vuL) + ",\"vuR\":" + number (r.vuR) + ",\"pkL\":" + number (r.pkL)
-           + ",\"pkR\":" + number (r.pkR) + ",\"tpL\":" + number (r.tpL) + ",\"tpR\":" + number (r.tpR)
-           + ",\"lufsST\":" + number (r.lufsST) + ",\"lufsI\":" + number (r.lufsI) + ",\"lra\":" + number (r.lra);
+    std::string fields;
+    for (std::size_t i = 0; i < meterReadings.size(); ++i)
+    {
+        fields += i == 0 ? "\"" : ",\"";
+        fields += meterReadings[i].key;
+        fields += "\":" + number (snapshot[i]);
+    }
+    return fields;
 }
 
-struct Maxima
+// The peaks the processor publishes are those of the last host block; a
+// file's report wants the highest of all of them.
+struct PeakMaxima
 {
     float samplePeak = -100.0f;
     float truePeak = -100.0f;
-    float shortTerm = loudness::noLoudness;
-    bool anyShortTerm = false;
 
     void take (const MeterSnapshot& r)
     {
-        samplePeak = std::max ({ samplePeak, r.pkL, r.pkR });
-        truePeak = std::max ({ truePeak, r.tpL, r.tpR });
-        if (r.lufsST != loudness::noLoudness)
-        {
-            shortTerm = anyShortTerm ? std::max (shortTerm, r.lufsST) : r.lufsST;
-            anyShortTerm = true;
-        }
+        samplePeak = std::max ({ samplePeak, r[readingIndex ("pkL")], r[readingIndex ("pkR")] });
+        truePeak = std::max ({ truePeak, r[readingIndex ("tpL")], r[readingIndex ("tpR")] });
     }
 };
+
+// The first sample at or after the n-th tenth of a second; past the end of
+// the file (also for rates too absurd to compute with) it is one beyond it.
+juce::int64 logPosition (int n, double rate, juce::int64 total)
+{
+    const double at = std::ceil (static_cast<double> (n) * rate / 10.0);
+    return at <= static_cast<double> (total) ? static_cast<juce::int64> (at) : total + 1;
+}
 } // namespace
 
 bool measureFile (const juce::File& file,
@@ -82,16 +94,22 @@ bool measureFile (const juce::File& file,
 
     juce::AudioBuffer<float> buffer (channels, blockSize);
     juce::MidiBuffer midi;
-    Maxima maxima;
+    PeakMaxima maxima;
 
     const auto total = reader->lengthInSamples;
-    const double logInterval = 0.1 * (rate > 0.0 ? rate : 44100.0);
+    const double logRate = rate > 0.0 ? rate : 44100.0;
     juce::int64 position = 0;
     int nextLog = 1;
 
     while (position < total)
     {
-        const auto count = static_cast<int> (std::min<juce::int64> (blockSize, total - position));
+        // A logged line carries the readings at its own moment, so a host
+        // block that would run past that moment is cut there.
+        auto end = std::min<juce::int64> (position + blockSize, total);
+        if (options.log)
+            end = std::min (end, logPosition (nextLog, logRate, total));
+
+        const auto count = static_cast<int> (end - position);
         buffer.setSize (channels, count, false, false, true);
         reader->read (&buffer, 0, count, position, true, channels > 1);
         processor.processBlock (buffer, midi);
@@ -100,9 +118,9 @@ bool measureFile (const juce::File& file,
         const auto now = readMeterSnapshot (processor);
         maxima.take (now);
 
-        while (options.log && static_cast<double> (position) >= nextLog * logInterval)
+        while (options.log && position == logPosition (nextLog, logRate, total))
         {
-            out << "{\"file\":" << quoted (name) << ",\"t\":" << number (nextLog * 0.1) << ',' << fieldsOf (now) << "}\n";
+            out << "{\"file\":" << quoted (name) << ",\"t\":" << number (nextLog / 10.0) << ',' << fieldsOf (now) << "}\n";
             ++nextLog;
         }
     }
@@ -110,8 +128,7 @@ bool measureFile (const juce::File& file,
     const auto last = readMeterSnapshot (processor);
     out << "{\"file\":" << quoted (name) << ",\"sampleRate\":" << number (rate) << ",\"channels\":" << fileChannels
         << ",\"seconds\":" << number (rate > 0.0 ? static_cast<double> (total) / rate : 0.0) << ',' << fieldsOf (last)
-        << ",\"maxSamplePeak\":" << number (maxima.samplePeak) << ",\"maxTruePeak\":" << number (maxima.truePeak)
-        << ",\"maxShortTerm\":" << number (maxima.shortTerm) << "}\n";
+        << ",\"maxSamplePeak\":" << number (maxima.samplePeak) << ",\"maxTruePeak\":" << number (maxima.truePeak) << "}\n";
     out.flush();
     return true;
 }
