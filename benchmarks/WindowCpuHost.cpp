@@ -22,7 +22,7 @@ constexpr int blockSize = 480;
 // the most a meter window ever has to draw.
 halvorine::userpath::BlockSource programme()
 {
-    return [state = 0x9e3779b9u, smooth = std::array<float, 2> {}] (juce::AudioBuffer<float>& buffer,
+    return [state = 0x9e3779b9u, smooth = std::array<double, 2> {}] (juce::AudioBuffer<float>& buffer,
                                                                     juce::int64 firstSample,
                                                                     double rate) mutable
     {
@@ -38,9 +38,9 @@ halvorine::userpath::BlockSource programme()
                 state ^= state << 13;
                 state ^= state >> 17;
                 state ^= state << 5;
-                const auto white = static_cast<float> (state) / 4294967296.0f * 2.0f - 1.0f;
+                const auto white = static_cast<double> (state) / 4294967296.0 * 2.0 - 1.0;
                 auto& low = smooth[static_cast<size_t> (ch % 2)];
-                low += 0.2f * (white - low);
+                low += 0.2 * (white - low);
                 const auto decay = std::exp (-beatPhase / (ch == 0 ? 0.12 : 0.18));
                 buffer.setSample (ch, i, static_cast<float> ((accent * decay + bed) * 1.8 * low));
             }
