@@ -1,7 +1,7 @@
 // The CPU that an open meter window costs: the app or host process and every
 // process it started (the web view's engine), read from /proc over a fixed
 // time, each case under its own private X server.
-//   node benchmarks/window-cpu.mjs [build dir] [seconds to measure]
+//   node benchmarks/window-cpu.mjs [build dir] [seconds to measure] [only cases whose name holds this]
 // Cases: the Standalone app with its window open and no audio device; the
 // built VST3 in a small host with its editor open and no audio; the same with
 // programme-like audio streamed through it in real time.
@@ -107,7 +107,7 @@ async function measure(c) {
   }
 }
 
-for (const c of cases) {
+for (const c of cases.filter((k) => k.name.includes(process.argv[4] ?? ""))) {
   if (!c.command[0] || !fs.existsSync(c.command[0])) {
     console.log(`${c.name}: not built (${c.command[0] ?? "Standalone app"} missing)`);
     continue;
