@@ -48,6 +48,7 @@ void QuorvelAudioProcessor::prepareToPlay (double newSampleRate, int)
     invSampleRate = static_cast<float> (1.0 / fs);
 
     loudness.prepare (fs, getTotalNumInputChannels());
+    startTake();
     publishLoudness();
 
     wasPlaying = false;
@@ -97,20 +98,62 @@ void QuorvelAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
     pkL.store (linearToDbfs (peakLeft), std::memory_order_relaxed);
     pkR.store (linearToDbfs (peakRight), std::memory_order_relaxed);
 
-    const float trueLeft = runTruePeak (left, numSamples, truePeakHistory[0].data());
-    const float trueRight = stereo ? runTruePeak (right, numSamples, truePeakHistory[1].data()) : trueLeft;
-    tpL.store (linearToDbfs (trueLeft), std::memory_order_relaxed);
-    tpR.store (linearToDbfs (trueRight), std::memory_order_relaxed);
-
     if (transportJustStarted())
+    {
         loudness.fullReset();
+        startTake();
+    }
 
     if (resetRequested.exchange (false))
+    {
         loudness.requestedReset();
+        startTake();
+    }
 
-    loudness.process (buffer.getArrayOfReadPointers(), numChannels, numSamples);
-    loudness.takeTruePeak (std::max (trueLeft, trueRight));
+    measureLoudnessAndTruePeaks (left, right, stereo, numSamples);
     publishLoudness();
+}
+
+// The host block is cut where 100 ms loudness blocks end, so that each point of
+// the history gets the true peak of its own span; both detectors carry their
+// state across the cuts, so the readings are those of the uncut block.
+void QuorvelAudioProcessor::measureLoudnessAndTruePeaks (const float* left, const float* right, bool stereo, int numSamples) noexcept
+{
+    float trueLeft = 0.0f, trueRight = 0.0f;
+
+    for (int done = 0; done < numSamples;)
+    {
+        const int untilBlockEnd = loudness.samplesUntilBlockEnd();
+        const int span = std::min (numSamples - done, untilBlockEnd);
+
+        const float spanLeft = runTruePeak (left + done, span, truePeakHistory[0].data());
+        const float spanRight = stereo ? runTruePeak (right + done, span, truePeakHistory[1].data()) : spanLeft;
+        trueLeft = std::max (trueLeft, spanLeft);
+        trueRight = std::max (trueRight, spanRight);
+        blockTruePeak = std::max ({ blockTruePeak, spanLeft, spanRight });
+
+        const float* channels[] = { left + done, right + done };
+        loudness.process (channels, stereo ? 2 : 1, span);
+        done += span;
+
+        if (span == untilBlockEnd)
+        {
+            loudnessHistory.push (loudness.momentary(), loudness.shortTerm(), loudness.integrated(), blockTruePeak);
+            blockTruePeak = 0.0f;
+        }
+    }
+
+    tpL.store (linearToDbfs (trueLeft), std::memory_order_relaxed);
+    tpR.store (linearToDbfs (trueRight), std::memory_order_relaxed);
+    loudness.takeTruePeak (std::max (trueLeft, trueRight));
+}
+
+// Every loudness reset drops the 100 ms block being collected, and with it the
+// peak gathered for that block's point.
+void QuorvelAudioProcessor::startTake() noexcept
+{
+    loudnessHistory.startTake();
+    blockTruePeak = 0.0f;
 }
 
 bool QuorvelAudioProcessor::transportJustStarted() noexcept
@@ -152,10 +195,22 @@ void QuorvelAudioProcessor::setCurrentProgram (int) {}
 const juce::String QuorvelAudioProcessor::getProgramName (int) { return "Default"; }
 void QuorvelAudioProcessor::changeProgramName (int, const juce::String&) {}
 
+namespace
+{
+const juce::Identifier pageViewAttribute { "view" };
+}
+
+// The face of the page rides as an attribute of the parameters' element: hosts
+// never list it, and older versions, which copy the element into their tree,
+// ignore it. The default face is not written, so its state reads as before.
 void QuorvelAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
     if (const auto xml = apvts.copyState().createXml())
+    {
+        if (const auto view = pageView.load(); view != PageView::dials)
+            xml->setAttribute (pageViewAttribute, nameOf (view));
         copyXmlToBinary (*xml, destData);
+    }
 }
 
 void QuorvelAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
@@ -164,6 +219,8 @@ void QuorvelAudioProcessor::setStateInformation (const void* data, int sizeInByt
     if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (apvts.state.getType().toString()))
         return;
 
+    pageView = pageViewNamed (xml->getStringAttribute (pageViewAttribute));
+    xml->removeAttribute (pageViewAttribute);
     apvts.replaceState (juce::ValueTree::fromXml (*xml));
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "PageView.h"
+#include "meter/LoudnessHistory.h"
 #include "meter/LoudnessMeter.h"
 #include "meter/Needle.h"
 
@@ -55,18 +57,29 @@ public:
     // Set by the editor; taken by the next non-empty audio block.
     std::atomic<bool> resetRequested { false };
 
+    // The loudness of the take, point by point; the editor reads it.
+    const LoudnessHistory& history() const noexcept { return loudnessHistory; }
+
+    // The page's face, saved with the state; the editor reads and sets it.
+    std::atomic<PageView> pageView { PageView::dials };
+
     static_assert (std::atomic<float>::is_always_lock_free);
     static_assert (std::atomic<bool>::is_always_lock_free);
+    static_assert (std::atomic<PageView>::is_always_lock_free);
 
 private:
     void publishLoudness() noexcept;
     bool transportJustStarted() noexcept;
+    void startTake() noexcept;
+    void measureLoudnessAndTruePeaks (const float* left, const float* right, bool stereo, int numSamples) noexcept;
 
     double sampleRate = 44100.0;
     float invSampleRate = static_cast<float> (1.0 / 44100.0);
     std::array<Needle, 2> needle {};
     std::array<std::array<float, 12>, 2> truePeakHistory {};
     bool wasPlaying = false;
+    LoudnessHistory loudnessHistory;
+    float blockTruePeak = 0.0f;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QuorvelAudioProcessor)
 };

@@ -46,6 +46,9 @@ public:
     float maxShortTerm() const noexcept { return maxShortTermReading; }
     float peakToLoudnessRatio() const noexcept { return peakToLoudnessReading; }
 
+    // At least 1: processing this many samples completes the 100 ms block.
+    int samplesUntilBlockEnd() const noexcept { return blockLength - runningCount; }
+
     int getBlockLength() const noexcept { return blockLength; }
     int getChannelCount() const noexcept { return channelCount; }
     int getFilledBlocks() const noexcept { return filledBlocks; }

@@ -55,10 +55,20 @@ TEST (Processor, UnusableSampleRatesFallBackTo44100)
         int blockLength;
     };
     const Case cases[] = {
-        { 0.0, 4410 }, { -48000.0, 4410 }, { std::numeric_limits<double>::quiet_NaN(), 4410 },
-        { std::numeric_limits<double>::infinity(), 4410 }, { -std::numeric_limits<double>::infinity(), 4410 },
-        { 1e300, 4410 }, { 1e7, 4410 }, { 4000.0, 4410 }, { 7999.0, 4410 },
-        { 8000.0, 800 }, { 44100.0, 4410 }, { 48000.0, 4800 }, { 96000.0, 9600 }, { 768000.0, 76800 },
+        { 0.0, 4410 },
+        { -48000.0, 4410 },
+        { std::numeric_limits<double>::quiet_NaN(), 4410 },
+        { std::numeric_limits<double>::infinity(), 4410 },
+        { -std::numeric_limits<double>::infinity(), 4410 },
+        { 1e300, 4410 },
+        { 1e7, 4410 },
+        { 4000.0, 4410 },
+        { 7999.0, 4410 },
+        { 8000.0, 800 },
+        { 44100.0, 4410 },
+        { 48000.0, 4800 },
+        { 96000.0, 9600 },
+        { 768000.0, 76800 },
     };
     for (const auto& c : cases)
     {
@@ -183,7 +193,8 @@ TEST (Processor, EmptyBlockChangesNothing)
 TEST (Processor, ParametersNeverChangeTheReadings)
 {
     const auto tone = sineWave (997.0, -14.0, 4.0);
-    auto readingsWith = [&] (float reference, int target) {
+    auto readingsWith = [&] (float reference, int target)
+    {
         PreparedProcessor h;
         auto& p = h.processor;
         p.apvts.getParameter ("reference")->setValueNotifyingHost (p.apvts.getParameterRange ("reference").convertTo0to1 (reference));
@@ -192,4 +203,49 @@ TEST (Processor, ParametersNeverChangeTheReadings)
         return readMeterSnapshot (p);
     };
     EXPECT_EQ (readingsWith (-18.0f, 0), readingsWith (-6.0f, 3));
+}
+
+namespace
+{
+std::vector<LoudnessHistory::Point> historyOf (const QuorvelAudioProcessor& p)
+{
+    LoudnessHistory::Cursor cursor;
+    std::vector<LoudnessHistory::Point> points (4096);
+    points.resize (p.history().read (cursor, points));
+    return points;
+}
+} // namespace
+
+// Host blocks that end anywhere in the 100 ms grid: each point carries the
+// readings of its block's end and the true peak of its own 100 ms only.
+TEST (Processor, HistoryHasAPointPerLoudnessBlockWithItsOwnTruePeak)
+{
+    for (const int hostBlock : { 1000, 4800, 7001, 48000 })
+    {
+        SCOPED_TRACE (hostBlock);
+        PreparedProcessor h;
+        auto signal = sineWave (997.0, -30.0, 1.0);
+        signal[4800 * 3 + 2400] = 0.5f;
+        signal[4800 * 6 + 4700] = -0.25f;
+        h.feed (signal, hostBlock);
+
+        const auto points = historyOf (h.processor);
+        ASSERT_EQ (points.size(), 10u);
+        for (std::size_t i = 0; i < points.size(); ++i)
+        {
+            SCOPED_TRACE (i);
+            EXPECT_EQ (points[i].endBlock, i + 1);
+            const float expectedPeak = i == 3 ? -6.02f : i == 6 ? -12.04f
+                                                                : -30.0f;
+            EXPECT_NEAR (points[i].truePeak, expectedPeak, 0.05f);
+        }
+        if (48000 % hostBlock == 0)
+        {
+            EXPECT_EQ (points.back().momentary, h.read (h.processor.lufsM));
+            EXPECT_EQ (points.back().shortTerm, h.read (h.processor.lufsST));
+            EXPECT_EQ (points.back().integrated, h.read (h.processor.lufsI));
+        }
+        EXPECT_EQ (points[2].momentary, -300.0f) << "no momentary reading before 400 ms";
+        EXPECT_GT (points[3].momentary, -40.0f);
+    }
 }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 namespace
 {
 struct FakePlayHead final : juce::AudioPlayHead
@@ -27,8 +29,7 @@ struct Readings
 Readings loudnessOf (const PreparedProcessor& h)
 {
     const auto& p = h.processor;
-    return { h.read (p.lufsST), h.read (p.lufsI), h.read (p.lra), h.read (p.lufsM),
-             h.read (p.maxMomentary), h.read (p.maxShortTerm), h.read (p.plr) };
+    return { h.read (p.lufsST), h.read (p.lufsI), h.read (p.lra), h.read (p.lufsM), h.read (p.maxMomentary), h.read (p.maxShortTerm), h.read (p.plr) };
 }
 
 // The readings that begin again with every reset, as they read right after one.
@@ -133,4 +134,46 @@ TEST (Resets, RequestedResetIsTakenOnceAndKeepsShortTerm)
     h.feed (sineWave (997.0, -20.05, 0.05), 2400);
     EXPECT_NEAR (loudnessOf (h).momentary, -20.05f, 0.05f);
     EXPECT_NEAR (loudnessOf (h).maxMomentary, -20.05f, 0.05f);
+}
+
+TEST (Resets, EveryLoudnessResetStartsANewHistoryTake)
+{
+    PreparedProcessor h;
+    FakePlayHead head;
+    h.processor.setPlayHead (&head);
+    const auto& history = h.processor.history();
+    const auto tone = sineWave (997.0, -20.0, 0.5);
+
+    LoudnessHistory::Cursor cursor;
+    std::vector<LoudnessHistory::Point> points (64);
+    const auto pointsOfThisTake = [&]
+    {
+        return history.read (cursor, points);
+    };
+
+    h.feed (tone);
+    EXPECT_EQ (pointsOfThisTake(), 5u);
+    std::set<std::uint32_t> seen { cursor.take };
+    const auto takes = [&]
+    {
+        seen.insert (history.currentTake());
+        return seen.size();
+    };
+
+    h.processor.resetRequested.store (true);
+    h.feed (tone);
+    EXPECT_EQ (takes(), 2u) << "the page's click";
+    EXPECT_EQ (pointsOfThisTake(), 5u);
+    EXPECT_EQ (points[0].endBlock, 1u);
+
+    head.playing = true;
+    h.feed (tone);
+    EXPECT_EQ (takes(), 3u) << "transport start";
+    h.feed (tone);
+    EXPECT_EQ (takes(), 3u) << "a transport that keeps playing";
+    EXPECT_EQ (pointsOfThisTake(), 10u);
+
+    h.processor.prepareToPlay (48000.0, 512);
+    EXPECT_EQ (takes(), 4u) << "preparing clears the loudness";
+    EXPECT_EQ (pointsOfThisTake(), 0u);
 }

@@ -148,3 +148,61 @@ TEST (Parameters, WhatTheHostLists)
     EXPECT_EQ (target->getCurrentValueAsText(), "Off");
     EXPECT_NEAR (target->getValueForText ("EBU -23"), 1.0f, 1e-6f);
 }
+
+TEST (State, KeepsThePageViewBesideTheParameters)
+{
+    QuorvelAudioProcessor source;
+    set (source, -12.3f, 3);
+    juce::MemoryBlock defaultBlock;
+    source.getStateInformation (defaultBlock);
+
+    source.pageView = PageView::history;
+    juce::MemoryBlock block;
+    source.getStateInformation (block);
+
+    QuorvelAudioProcessor restored;
+    restored.setStateInformation (block.getData(), static_cast<int> (block.getSize()));
+    EXPECT_EQ (restored.pageView.load(), PageView::history);
+    EXPECT_NEAR (referenceOf (restored), -12.3f, 1e-4f);
+    EXPECT_EQ (targetOf (restored), 3.0f);
+    EXPECT_FALSE (restored.apvts.state.hasProperty ("view")) << "the parameters' tree holds only what it held before";
+
+    source.pageView = PageView::dials;
+    juce::MemoryBlock backToDials;
+    source.getStateInformation (backToDials);
+    EXPECT_EQ (backToDials, defaultBlock) << "the default face leaves the state as it always was";
+    restored.setStateInformation (backToDials.getData(), static_cast<int> (backToDials.getSize()));
+    EXPECT_EQ (restored.pageView.load(), PageView::dials);
+}
+
+TEST (State, OldOrUnknownPageViewsOpenTheDials)
+{
+    const juce::String withView = R"(<Parameters view="%"><PARAM id="reference" value="-9.5"/></Parameters>)";
+    const struct
+    {
+        const char* name;
+        juce::String text;
+    } cases[] = {
+        { "an old state", savedXml },
+        { "an unknown face", withView.replace ("%", "graph") },
+        { "another letter case", withView.replace ("%", "History") },
+        { "empty", withView.replace ("%", "") },
+        { "garbage", withView.replace ("%", "\xc3\xa9\x01history") },
+    };
+
+    for (const auto& c : cases)
+    {
+        QuorvelAudioProcessor p;
+        p.pageView = PageView::history;
+        const auto block = blockWith (c.text);
+        p.setStateInformation (block.getData(), static_cast<int> (block.getSize()));
+        EXPECT_EQ (p.pageView.load(), PageView::dials) << c.name;
+        EXPECT_NEAR (referenceOf (p), -9.5f, 1e-4f) << c.name;
+    }
+
+    QuorvelAudioProcessor p;
+    p.pageView = PageView::history;
+    const auto rejected = blockWith ("this is not xml <<<");
+    p.setStateInformation (rejected.getData(), static_cast<int> (rejected.getSize()));
+    EXPECT_EQ (p.pageView.load(), PageView::history) << "a rejected block changes nothing";
+}
