@@ -1,0 +1,64 @@
+#include "HistoryPayload.h"
+
+#include "MeterReadings.h"
+#include "PayloadText.h"
+
+namespace
+{
+// Each value of a point is written as the meter payload writes its reading.
+constexpr int momentaryDecimals = meterReadings[readingIndex ("lufsM")].decimals;
+constexpr int shortTermDecimals = meterReadings[readingIndex ("lufsST")].decimals;
+constexpr int integratedDecimals = meterReadings[readingIndex ("lufsI")].decimals;
+constexpr int truePeakDecimals = meterReadings[readingIndex ("tpL")].decimals;
+
+// A point's end is a whole number of 100 ms blocks, so its seconds are exact.
+void appendSeconds (juce::String& text, std::uint64_t blocks)
+{
+    appendWhole (text, blocks / 10);
+    appendAscii (text, ".");
+    appendWhole (text, blocks % 10);
+}
+} // namespace
+
+juce::String makeHistoryPayload (std::uint32_t take, std::span<const LoudnessHistory::Point> points)
+{
+    juce::String text;
+    text.preallocateBytes (32 + points.size() * 48);
+    appendAscii (text, "{\"take\":");
+    appendWhole (text, take);
+    appendAscii (text, ",\"points\":[");
+    for (std::size_t i = 0; i < points.size(); ++i)
+    {
+        const auto& p = points[i];
+        if (i > 0)
+            appendAscii (text, ",");
+        appendSeconds (text, p.endBlock);
+        appendAscii (text, ",");
+        appendFixed (text, p.momentary, momentaryDecimals);
+        appendAscii (text, ",");
+        appendFixed (text, p.shortTerm, shortTermDecimals);
+        appendAscii (text, ",");
+        appendFixed (text, p.integrated, integratedDecimals);
+        appendAscii (text, ",");
+        appendFixed (text, p.truePeak, truePeakDecimals);
+    }
+    appendAscii (text, "]}");
+    return text;
+}
+
+std::optional<juce::String> HistoryFeed::next (const LoudnessHistory& history)
+{
+    if (! pageListening)
+        return std::nullopt;
+
+    const auto count = history.read (cursor, piece);
+    if (count == 0)
+        return std::nullopt;
+    return makeHistoryPayload (cursor.take, std::span (piece).first (count));
+}
+
+void HistoryFeed::pageStarted() noexcept
+{
+    pageListening = true;
+    cursor = {};
+}
