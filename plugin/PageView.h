@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <optional>
+
 // The page's two faces. The choice is kept with the plug-in's state and
 // travels to and from the page by these names.
 enum class PageView
@@ -15,9 +17,10 @@ inline juce::String nameOf (PageView view)
     return view == PageView::history ? "history" : "dials";
 }
 
-// Anything but the history's name, an old state's missing value included,
-// opens the default face.
-inline PageView pageViewNamed (const juce::String& name)
+inline std::optional<PageView> pageViewCalled (const juce::String& name)
 {
-    return name == nameOf (PageView::history) ? PageView::history : PageView::dials;
+    for (const auto view : { PageView::dials, PageView::history })
+        if (name == nameOf (view))
+            return view;
+    return std::nullopt;
 }

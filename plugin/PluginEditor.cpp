@@ -4,6 +4,8 @@
 #include "WebEngineLifetime.h"
 #include "WebResources.h"
 
+#include <utility>
+
 QuorvelAudioProcessorEditor::QuorvelAudioProcessorEditor (QuorvelAudioProcessor& p)
     : AudioProcessorEditor (p),
       processorRef (p)
@@ -77,6 +79,11 @@ juce::WebBrowserComponent::Options QuorvelAudioProcessorEditor::makeWebViewOptio
                             {
                                 if (editor != nullptr)
                                     editor->pageStarted();
+                            })
+        .withEventListener ("setView", [editor] (const juce::var& payload)
+                            {
+                                if (editor != nullptr)
+                                    editor->setViewFromPage (payload);
                             });
 }
 
@@ -93,17 +100,40 @@ void QuorvelAudioProcessorEditor::timerCallback()
     if (webView == nullptr)
         return;
 
-    static const juce::Identifier meterEvent { "meter" };
-    const auto payload = makeMeterPayload (readMeterSnapshot (processorRef));
-    // A hidden web view drops the event, so the page keeps what it had: only a
-    // payload that goes out counts as sent.
-    if (webView->isVisible() && meterChanges.take (payload))
+    // A hidden web view drops events, so the page keeps what it had: only what
+    // goes out counts as sent.
+    if (! webView->isVisible())
+        return;
+
+    static const juce::Identifier viewEvent { "view" }, meterEvent { "meter" }, historyEvent { "history" };
+    if (std::exchange (viewOwed, false))
+        webView->emitEventIfBrowserIsVisible (viewEvent, juce::JSON::toString (nameOf (processorRef.pageView.load())));
+
+    if (const auto payload = makeMeterPayload (readMeterSnapshot (processorRef)); meterChanges.take (payload))
         webView->emitEventIfBrowserIsVisible (meterEvent, payload);
+
+    if (const auto payload = historyFeed.next (processorRef.history()))
+        webView->emitEventIfBrowserIsVisible (historyEvent, *payload);
 }
 
 void QuorvelAudioProcessorEditor::pageStarted()
 {
+    viewOwed = true;
     meterChanges.pageStarted();
+    historyFeed.pageStarted();
+}
+
+// The page may send the bare name or, as the editor sends its own, the JSON
+// text of it.
+void QuorvelAudioProcessorEditor::setViewFromPage (const juce::var& payload)
+{
+    if (! payload.isString())
+        return;
+
+    const auto text = payload.toString();
+    const auto name = text.startsWithChar ('"') ? juce::JSON::fromString (text).toString() : text;
+    if (const auto view = pageViewCalled (name))
+        processorRef.pageView = *view;
 }
 
 void QuorvelAudioProcessorEditor::requestLoudnessReset (const juce::var&)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "HistoryPayload.h"
 #include "MeterChanges.h"
 #include "PluginProcessor.h"
 
@@ -23,9 +24,14 @@ public:
     void resized() override;
     void timerCallback() override;
 
-    // What the page's "pageStarted" event does: the next tick sends the
-    // present readings to the new page even if they have not changed.
+    // What the page's "pageStarted" event does: the next ticks send the new
+    // page the saved face, the present readings even if they have not changed,
+    // and the take's history from its first point.
     void pageStarted();
+
+    // What the page's "setView" event does: keeps the face the user chose with
+    // the plug-in's state. Anything but the name of a face is ignored.
+    void setViewFromPage (const juce::var& payload);
 
     // What the page's "resetLufs" and "setHeight" events and its
     // "returnFocusToHost" call do; the web view delivers them on the message thread.
@@ -52,13 +58,19 @@ private:
     std::unique_ptr<juce::WebSliderParameterAttachment> referenceAttachment;
     std::unique_ptr<juce::WebSliderParameterAttachment> targetAttachment;
     MeterChanges meterChanges;
+    HistoryFeed historyFeed;
+    bool viewOwed = false;
 
     // Reports when the editor starts showing: its own visibility, any parent's,
     // or a window appearing around it. Declared last, so it is destroyed first
     // and never calls into an editor being torn down.
     struct ShowingWatcher final : juce::ComponentMovementWatcher
     {
-        explicit ShowingWatcher (QuorvelAudioProcessorEditor& e) : ComponentMovementWatcher (&e), editor (e) {}
+        explicit ShowingWatcher (QuorvelAudioProcessorEditor& e)
+            : ComponentMovementWatcher (&e),
+              editor (e)
+        {
+        }
         using ComponentMovementWatcher::componentMovedOrResized;
         using ComponentMovementWatcher::componentVisibilityChanged;
         void componentMovedOrResized (bool, bool) override {}

@@ -219,7 +219,8 @@ void QuorvelAudioProcessor::setStateInformation (const void* data, int sizeInByt
     if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (apvts.state.getType().toString()))
         return;
 
-    pageView = pageViewNamed (xml->getStringAttribute (pageViewAttribute));
+    // An old state has no face; one this version does not know opens the default.
+    pageView = pageViewCalled (xml->getStringAttribute (pageViewAttribute)).value_or (PageView::dials);
     xml->removeAttribute (pageViewAttribute);
     apvts.replaceState (juce::ValueTree::fromXml (*xml));
 }

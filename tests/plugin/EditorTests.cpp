@@ -66,11 +66,25 @@ TEST_F (Editor, SetHeightClampsAndTruncatesAndKeepsTheWidth)
         juce::var request;
         int height;
     } cases[] = {
-        { 560, 560 }, { 360, 360 }, { 100, 200 }, { 5000, 900 }, { 359.9, 359 }, { -359.9, 200 },
-        { 200, 200 }, { 900, 900 }, { objectPayload(), 200 }, { juce::var(), 200 }, { "abc", 200 },
+        { 560, 560 },
+        { 360, 360 },
+        { 100, 200 },
+        { 5000, 900 },
+        { 359.9, 359 },
+        { -359.9, 200 },
+        { 200, 200 },
+        { 900, 900 },
+        { objectPayload(), 200 },
+        { juce::var(), 200 },
+        { "abc", 200 },
         // Beyond int's range, where a plain conversion differs between CPUs.
-        { 1e10, 900 }, { -1e10, 200 }, { 3e9, 900 }, { juce::int64 { 1 } << 40, 900 }, { "1e10", 900 },
-        { std::numeric_limits<double>::infinity(), 900 }, { -std::numeric_limits<double>::infinity(), 200 },
+        { 1e10, 900 },
+        { -1e10, 200 },
+        { 3e9, 900 },
+        { juce::int64 { 1 } << 40, 900 },
+        { "1e10", 900 },
+        { std::numeric_limits<double>::infinity(), 900 },
+        { -std::numeric_limits<double>::infinity(), 200 },
         { std::numeric_limits<double>::quiet_NaN(), 200 },
     };
 
@@ -124,7 +138,10 @@ TEST_F (Editor, ReturnFocusToHostRepliesOkAfterGivingAwayFocus)
         pump();
 
         std::optional<juce::var> reply;
-        editor->returnFocusToHost (arguments, [&reply] (juce::var r) { reply = std::move (r); });
+        editor->returnFocusToHost (arguments, [&reply] (juce::var r)
+                                   {
+                                       reply = std::move (r);
+                                   });
         EXPECT_FALSE (reply.has_value()) << "focus must move only after the web view's call has returned";
 
         for (int i = 0; i < 40 && ! reply.has_value(); ++i)
@@ -139,7 +156,10 @@ TEST_F (Editor, ReturnFocusToHostRepliesOkAfterGivingAwayFocus)
 TEST_F (Editor, ReturnFocusToHostNeverRepliesIntoAClosedEditor)
 {
     bool replied = false;
-    editor->returnFocusToHost ({}, [&replied] (juce::var) { replied = true; });
+    editor->returnFocusToHost ({}, [&replied] (juce::var)
+                               {
+                                   replied = true;
+                               });
     editor.reset();
     pump (200);
     EXPECT_FALSE (replied);
@@ -150,7 +170,10 @@ TEST_F (Editor, ReturnFocusToHostSendsNoReplyWhileTheApplicationShutsDown)
     juce::MessageManager::getInstance()->stopDispatchLoop();
 
     bool replied = false;
-    editor->returnFocusToHost ({}, [&replied] (juce::var) { replied = true; });
+    editor->returnFocusToHost ({}, [&replied] (juce::var)
+                               {
+                                   replied = true;
+                               });
     EXPECT_FALSE (replied);
 }
 
@@ -161,7 +184,10 @@ TEST_F (Editor, TimerIsStoppedBeforeTheWebViewLeavesAndTheViewIsDeletedSoonAfter
 {
     struct WebViewWatcher : juce::ComponentListener
     {
-        explicit WebViewWatcher (const juce::Timer& t) : timer (&t) {}
+        explicit WebViewWatcher (const juce::Timer& t)
+            : timer (&t)
+        {
+        }
         void componentParentHierarchyChanged (juce::Component&) override
         {
             if (timer != nullptr)
@@ -242,4 +268,35 @@ TEST (UnshownEditor, HasNoWebViewUntilItsWindowIsShown)
     EXPECT_EQ (webViewsIn (inTab), 1);
     window.removeChildComponent (&tab);
     tab.removeChildComponent (&inTab);
+}
+
+// The page sends a face's name, bare or as JSON text; anything else leaves
+// the saved face as it was.
+TEST_F (Editor, SetViewIsSavedWithTheState)
+{
+    const struct
+    {
+        juce::var payload;
+        PageView saved;
+    } cases[] = {
+        { "history", PageView::history },
+        { "graph", PageView::history },
+        { 1, PageView::history },
+        { objectPayload(), PageView::history },
+        { "\"dials\"", PageView::dials },
+        { juce::var(), PageView::dials },
+        { "\"history\"", PageView::history },
+        { "HISTORY", PageView::history },
+        { "dials", PageView::dials },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::JSON::toString (c.payload, true).toStdString());
+        editor->setViewFromPage (c.payload);
+        juce::MemoryBlock state;
+        processor.getStateInformation (state);
+        QuorvelAudioProcessor restored;
+        restored.setStateInformation (state.getData(), static_cast<int> (state.getSize()));
+        EXPECT_EQ (restored.pageView.load(), c.saved);
+    }
 }
