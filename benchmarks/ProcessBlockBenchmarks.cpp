@@ -1,3 +1,4 @@
+#include "HistoryPayload.h"
 #include "PluginProcessor.h"
 #include "meter/Needle.h"
 #include "meter/TruePeak.h"
@@ -21,7 +22,8 @@ constexpr int seconds = 20;
 
 const std::vector<float>& programme()
 {
-    static const auto audio = [] {
+    static const auto audio = []
+    {
         std::mt19937 random (1);
         std::normal_distribution<float> noise (0.0f, 0.1f);
         std::vector<float> out (static_cast<std::size_t> (rate) * seconds * 2);
@@ -141,6 +143,46 @@ void needleOnly (benchmark::State& state)
     state.SetItemsProcessed (state.iterations() * static_cast<std::int64_t> (audio.size() / 512 * 512));
 }
 
+// What a page that starts during a two-hour take costs the message thread: one
+// piece of the history (read from the store and written as text), and all of it.
+const LoudnessHistory& twoHourHistory()
+{
+    static const auto history = []
+    {
+        auto h = std::make_unique<LoudnessHistory>();
+        for (int block = 0; block < 72'000; ++block)
+            h->push (-23.0f + 0.001f * static_cast<float> (block % 997), -22.0f, -23.0f, 0.5f);
+        return h;
+    }();
+    return *history;
+}
+
+void historyPiece (benchmark::State& state)
+{
+    const auto& history = twoHourHistory();
+    for (auto _ : state)
+    {
+        HistoryFeed feed;
+        feed.pageStarted();
+        benchmark::DoNotOptimize (feed.next (history));
+    }
+    state.SetItemsProcessed (state.iterations() * static_cast<std::int64_t> (HistoryFeed::pointsPerPiece));
+}
+
+void historyWholeTake (benchmark::State& state)
+{
+    const auto& history = twoHourHistory();
+    std::int64_t pieces = 0;
+    for (auto _ : state)
+    {
+        HistoryFeed feed;
+        feed.pageStarted();
+        while (const auto payload = feed.next (history))
+            ++pieces;
+    }
+    state.counters["pieces"] = static_cast<double> (pieces) / static_cast<double> (state.iterations());
+}
+
 // Records throughput so the ratios can be printed after the table.
 class RatioReporter : public benchmark::ConsoleReporter
 {
@@ -162,6 +204,8 @@ BENCHMARK (libebur128Stereo)->Unit (benchmark::kMillisecond);
 BENCHMARK (truePeakOnly)->Unit (benchmark::kMillisecond);
 BENCHMARK (loudnessOnly)->Unit (benchmark::kMillisecond);
 BENCHMARK (needleOnly)->Unit (benchmark::kMillisecond);
+BENCHMARK (historyPiece)->Unit (benchmark::kMillisecond);
+BENCHMARK (historyWholeTake)->Unit (benchmark::kMillisecond);
 
 int main (int argc, char** argv)
 {

@@ -12,38 +12,38 @@ constexpr int integratedDecimals = meterReadings[readingIndex ("lufsI")].decimal
 constexpr int truePeakDecimals = meterReadings[readingIndex ("tpL")].decimals;
 
 // A point's end is a whole number of 100 ms blocks, so its seconds are exact.
-void appendSeconds (juce::String& text, std::uint64_t blocks)
+void appendSeconds (std::string& text, std::uint64_t blocks)
 {
     appendWhole (text, blocks / 10);
-    appendAscii (text, ".");
-    appendWhole (text, blocks % 10);
+    text += '.';
+    text += static_cast<char> ('0' + blocks % 10);
 }
 } // namespace
 
 juce::String makeHistoryPayload (std::uint32_t take, std::span<const LoudnessHistory::Point> points)
 {
-    juce::String text;
-    text.preallocateBytes (32 + points.size() * 48);
-    appendAscii (text, "{\"take\":");
+    std::string text;
+    text.reserve (32 + points.size() * 48);
+    text += "{\"take\":";
     appendWhole (text, take);
-    appendAscii (text, ",\"points\":[");
+    text += ",\"points\":[";
     for (std::size_t i = 0; i < points.size(); ++i)
     {
         const auto& p = points[i];
         if (i > 0)
-            appendAscii (text, ",");
+            text += ',';
         appendSeconds (text, p.endBlock);
-        appendAscii (text, ",");
+        text += ',';
         appendFixed (text, p.momentary, momentaryDecimals);
-        appendAscii (text, ",");
+        text += ',';
         appendFixed (text, p.shortTerm, shortTermDecimals);
-        appendAscii (text, ",");
+        text += ',';
         appendFixed (text, p.integrated, integratedDecimals);
-        appendAscii (text, ",");
+        text += ',';
         appendFixed (text, p.truePeak, truePeakDecimals);
     }
-    appendAscii (text, "]}");
-    return text;
+    text += "]}";
+    return juce::String (text);
 }
 
 std::optional<juce::String> HistoryFeed::next (const LoudnessHistory& history)

@@ -4,15 +4,15 @@
 
 juce::String makeMeterPayload (const MeterSnapshot& snapshot)
 {
-    juce::String text;
-    text.preallocateBytes (256);
+    std::string text;
+    text.reserve (256);
     for (std::size_t i = 0; i < meterReadings.size(); ++i)
     {
-        appendAscii (text, i == 0 ? "{\"" : ",\"");
-        appendAscii (text, meterReadings[i].key);
-        appendAscii (text, "\":");
+        text += i == 0 ? "{\"" : ",\"";
+        text += meterReadings[i].key;
+        text += "\":";
         appendFixed (text, snapshot[i], meterReadings[i].decimals);
     }
-    appendAscii (text, "}");
-    return text;
+    text += "}";
+    return juce::String (text);
 }
