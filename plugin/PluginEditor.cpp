@@ -72,6 +72,11 @@ juce::WebBrowserComponent::Options QuorvelAudioProcessorEditor::makeWebViewOptio
                             {
                                 if (editor != nullptr)
                                     editor->setHeightFromPage (height);
+                            })
+        .withEventListener ("pageStarted", [editor] (const juce::var&)
+                            {
+                                if (editor != nullptr)
+                                    editor->pageStarted();
                             });
 }
 
@@ -89,7 +94,16 @@ void QuorvelAudioProcessorEditor::timerCallback()
         return;
 
     static const juce::Identifier meterEvent { "meter" };
-    webView->emitEventIfBrowserIsVisible (meterEvent, makeMeterPayload (readMeterSnapshot (processorRef)));
+    const auto payload = makeMeterPayload (readMeterSnapshot (processorRef));
+    // A hidden web view drops the event, so the page keeps what it had: only a
+    // payload that goes out counts as sent.
+    if (webView->isVisible() && meterChanges.take (payload))
+        webView->emitEventIfBrowserIsVisible (meterEvent, payload);
+}
+
+void QuorvelAudioProcessorEditor::pageStarted()
+{
+    meterChanges.pageStarted();
 }
 
 void QuorvelAudioProcessorEditor::requestLoudnessReset (const juce::var&)

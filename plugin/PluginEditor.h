@@ -1,5 +1,6 @@
 #pragma once
 
+#include "MeterChanges.h"
 #include "PluginProcessor.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -21,6 +22,10 @@ public:
     void paint (juce::Graphics&) override;
     void resized() override;
     void timerCallback() override;
+
+    // What the page's "pageStarted" event does: the next tick sends the
+    // present readings to the new page even if they have not changed.
+    void pageStarted();
 
     // What the page's "resetLufs" and "setHeight" events and its
     // "returnFocusToHost" call do; the web view delivers them on the message thread.
@@ -46,6 +51,7 @@ private:
     std::unique_ptr<juce::WebBrowserComponent> webView;
     std::unique_ptr<juce::WebSliderParameterAttachment> referenceAttachment;
     std::unique_ptr<juce::WebSliderParameterAttachment> targetAttachment;
+    MeterChanges meterChanges;
 
     // Reports when the editor starts showing: its own visibility, any parent's,
     // or a window appearing around it. Declared last, so it is destroyed first

@@ -69,7 +69,7 @@ test("the printed legends and dial scales stand where the faceplate puts them", 
   }
 });
 
-test("opening the drawer leaves the meter area alone, a new pixel ratio rebuilds it without a resize event", async () => {
+test("opening the drawer leaves the meter area alone, a new pixel ratio rebuilds it at the next frame without a resize event", async () => {
   const p = await openPage(env);
   try {
     await step(p.page, 1000);
@@ -85,7 +85,7 @@ test("opening the drawer leaves the meter area alone, a new pixel ratio rebuilds
       window.__rec.texts.length = 0;
       Object.defineProperty(window, "devicePixelRatio", { configurable: true, get: () => 2 });
     });
-    await step(p.page, 1032);
+    await frameWith(p.page, { ...QUIET_PAYLOAD, lufsST: -20 }, 1032);
     assert.ok(await rebuilt() > 0);
     assert.deepEqual(await p.page.evaluate(() => [document.getElementById("vu").width, document.getElementById("vu").height]), [1120, 720]);
   } finally {

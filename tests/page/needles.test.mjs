@@ -52,9 +52,8 @@ async function holdRun(page, { pk, t0, t1, dtMs = 16, later = [] }) {
     for (let t = t0; t <= t1 + 1e-9; t += dtMs) {
       const v = t === t0 ? pk : at.has(t) ? at.get(t) : -100;
       window.__double.meter({ ...quiet, pkL: v, pkR: v });
-      window.__rec.texts.length = 0;
       window.__frames.step(t);
-      const pkText = window.__rec.texts.find((e) => e.layer === "main" && e.text.startsWith("PK "));
+      const pkText = window.__rec.shown.find((e) => e.text.startsWith("PK "));
       out.push([t, pkText.text]);
     }
     return out;
@@ -103,9 +102,8 @@ test("an equal or higher peak restarts the hold; stalled frames advance it by 0.
     const texts = await p.page.evaluate(({ quiet }) => {
       const read = (t) => {
         window.__double.meter({ ...quiet, pkL: -100, pkR: -100 });
-        window.__rec.texts.length = 0;
         window.__frames.step(t);
-        return window.__rec.texts.find((e) => e.text.startsWith("PK ")).text;
+        return window.__rec.shown.find((e) => e.text.startsWith("PK ")).text;
       };
       for (const t of [14000, 14100, 14200]) read(t);
       return [read(14300), read(19300), read(18000), read(18500)];
@@ -158,19 +156,49 @@ test("before any payload both needles rest, the readouts show no signal and the 
   }
 });
 
+// Counts the page's 33 ms frame timers over `ms` of real time while a peak is held.
+async function timerFramesDuring(page, ms) {
+  return page.evaluate(async ({ quiet, wait }) => {
+    const setTimer = window.setTimeout;
+    window.__double.meter({ ...quiet, pkL: -6, pkR: -6 });
+    window.__frames.step(performance.now());
+    await new Promise((r) => setTimer(r, 100));
+    let frames = 0;
+    window.setTimeout = (fn, delay, ...rest) => setTimer(() => {
+      if (delay === 33) frames++;
+      fn();
+    }, delay, ...rest);
+    window.__double.meter({ ...quiet, pkL: -100, pkR: -100 });
+    const t0 = performance.now();
+    await new Promise((r) => setTimer(r, wait));
+    window.setTimeout = setTimer;
+    return { frames, ms: performance.now() - t0, rafWaiting: window.__frames.pending() };
+  }, { quiet: QUIET_PAYLOAD, wait: ms });
+}
+
 test("a hidden page keeps drawing from a 33 ms timer, not from animation frames", async () => {
   const p = await openPage(env, { hidden: true });
   try {
-    const seen = await p.page.evaluate(async (quiet) => {
-      window.__double.meter({ ...quiet, pkL: -6, pkR: -6 });
-      const count = () => window.__rec.texts.filter((e) => e.text === "SHORT TERM").length;
-      const c0 = count();
-      const t0 = performance.now();
-      await new Promise((r) => setTimeout(r, 400));
-      return { frames: count() - c0, ms: performance.now() - t0, rafWaiting: window.__frames.pending() };
-    }, QUIET_PAYLOAD);
+    const seen = await timerFramesDuring(p.page, 400);
     assert.equal(seen.rafWaiting, 0);
     assert.ok(seen.frames >= 3 && seen.frames <= seen.ms / 33 + 1, `${seen.frames} frames in ${seen.ms} ms`);
+  } finally {
+    await p.close();
+  }
+});
+
+test("a page hidden after it started switches to the timer, and back to animation frames when shown", async () => {
+  const p = await openPage(env);
+  try {
+    await p.page.evaluate(() => window.__setHidden(true));
+    const hidden = await timerFramesDuring(p.page, 400);
+    assert.equal(hidden.rafWaiting, 0, "the animation frame asked for while shown is given up");
+    assert.ok(hidden.frames >= 3 && hidden.frames <= hidden.ms / 33 + 1, `${hidden.frames} frames in ${hidden.ms} ms`);
+
+    await p.page.evaluate(() => window.__setHidden(false));
+    const shown = await timerFramesDuring(p.page, 300);
+    assert.equal(shown.frames, 0, "no timer runs beside the animation frames");
+    assert.equal(shown.rafWaiting, 1, "one animation frame is asked for");
   } finally {
     await p.close();
   }

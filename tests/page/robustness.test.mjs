@@ -13,9 +13,8 @@ test("payloads that cannot be read are dropped, odd values never reach the scree
   let time = 1000;
   const send = (json) => p.page.evaluate((j) => {
     window.__double.raw("meter", j);
-    window.__rec.texts.length = 0;
     window.__frames.step(window.__t = (window.__t ?? 1000) + 16);
-    return window.__rec.texts.filter((e) => e.layer === "main");
+    return window.__rec.shown.slice();
   }, json);
   try {
     const good = await frameWith(p.page, payloadText(GOOD), (time += 16));
@@ -89,13 +88,17 @@ test("the page starts and draws whatever happens to its fonts", async (t) => {
   }
 });
 
-test("start-up writes one line to the console and sends nothing but the relays' requests", async () => {
+test("start-up writes one line to the console and sends the relays' requests and its start, nothing else", async () => {
   const p = await openPage(env);
   try {
     const logs = p.logs.filter((l) => l.type === "log").map((l) => l.text);
     assert.deepEqual(logs, ["Halvorine UI initialized"]);
-    const sent = await p.page.evaluate(() => window.__double.sent.map((m) => [m.eventId, m.payload.eventType]));
-    assert.deepEqual(sent.sort(), [["__juce__sliderreference", "requestInitialUpdate"], ["__juce__slidertarget", "requestInitialUpdate"]]);
+    const sent = await p.page.evaluate(() => window.__double.sent.map((m) => [m.eventId, m.payload.eventType ?? null]));
+    assert.deepEqual(sent.sort(), [["__juce__sliderreference", "requestInitialUpdate"], ["__juce__slidertarget", "requestInitialUpdate"],
+      ["pageStarted", null]]);
+    // The start is announced once the page listens for payloads, so the one it asks for is never missed.
+    const order = await p.page.evaluate(() => window.__double.sent.findIndex((m) => m.eventId === "pageStarted"));
+    assert.ok(order >= 0);
   } finally {
     await p.close();
   }

@@ -93,13 +93,17 @@ export function installDouble(opts) {
   };
 
   // ---- recording the drawing
-  const rec = { texts: [], canvases: [], frames: 0 };
+  // `texts` lists every text drawn; `shown` models the texts the meter canvas
+  // shows now, by position: a copy of an opaque layer over a rectangle erases
+  // the texts that stood there, and a text drawn later stands until then.
+  // `mainDraws` counts every drawing call on the meter canvas.
+  const rec = { texts: [], shown: [], canvases: [], frames: 0, mainDraws: 0 };
   window.__rec = rec;
   const proto = CanvasRenderingContext2D.prototype;
   const fillText = proto.fillText;
   proto.fillText = function (txt, x, y, ...rest) {
     const m = this.getTransform();
-    rec.texts.push({
+    const entry = {
       layer: this.canvas.id === "vu" ? "main" : "offscreen",
       text: String(txt),
       x: (m.a * x + m.c * y + m.e) / window.devicePixelRatio,
@@ -109,10 +113,40 @@ export function installDouble(opts) {
       fill: String(this.fillStyle),
       align: this.textAlign,
       baseline: this.textBaseline,
-    });
+    };
+    rec.texts.push(entry);
     if (rec.texts.length > 4000) rec.texts.splice(0, 2000);
+    if (entry.layer === "main") {
+      rec.mainDraws++;
+      rec.shown = rec.shown.filter((e) => Math.abs(e.x - entry.x) > 0.01 || Math.abs(e.y - entry.y) > 0.01);
+      rec.shown.push(entry);
+    }
     return fillText.call(this, txt, x, y, ...rest);
   };
+  const drawImage = proto.drawImage;
+  proto.drawImage = function (source, ...args) {
+    if (this.canvas.id === "vu") {
+      rec.mainDraws++;
+      const m = this.getTransform();
+      const [dx, dy, dw, dh] = args.length === 8 ? args.slice(4) : [args[0], args[1], source.width, source.height];
+      const corner = source.getContext ? source.getContext("2d").getImageData(Math.floor(args.length === 8 ? args[0] : 0),
+        Math.floor(args.length === 8 ? args[1] : 0), 1, 1).data[3] : 0;
+      if (corner === 255) {
+        const r = window.devicePixelRatio;
+        const x0 = (m.a * dx + m.e) / r, y0 = (m.d * dy + m.f) / r;
+        const x1 = x0 + m.a * dw / r, y1 = y0 + m.d * dh / r;
+        rec.shown = rec.shown.filter((e) => e.x < x0 || e.x >= x1 || e.y < y0 || e.y >= y1);
+      }
+    }
+    return drawImage.call(this, source, ...args);
+  };
+  for (const name of ["fill", "stroke", "fillRect", "strokeText", "putImageData"]) {
+    const original = proto[name];
+    proto[name] = function (...args) {
+      if (this.canvas.id === "vu") rec.mainDraws++;
+      return original.apply(this, args);
+    };
+  }
   const createElement = Document.prototype.createElement;
   Document.prototype.createElement = function (tag, ...rest) {
     const el = createElement.call(this, tag, ...rest);
@@ -123,21 +157,33 @@ export function installDouble(opts) {
   // ---- a controlled clock for the frame loop
   if (opts.manualFrames) {
     const pending = [];
+    let lastId = 0;
     window.requestAnimationFrame = (cb) => {
-      pending.push(cb);
-      return pending.length;
+      pending.push({ id: ++lastId, cb });
+      return lastId;
+    };
+    window.cancelAnimationFrame = (id) => {
+      const at = pending.findIndex((p) => p.id === id);
+      if (at >= 0) pending.splice(at, 1);
     };
     window.__frames = {
       pending: () => pending.length,
       step(t) {
         const due = pending.splice(0);
-        for (const cb of due) cb(t);
+        for (const p of due) p.cb(t);
         rec.frames += due.length;
         return due.length;
       },
     };
   }
 
+  // The page's visibility, as the web view reports it when the window is
+  // minimised or covered, and back.
+  window.__setHidden = (hidden) => {
+    Object.defineProperty(Document.prototype, "hidden", { configurable: true, get: () => hidden });
+    Object.defineProperty(Document.prototype, "visibilityState", { configurable: true, get: () => (hidden ? "hidden" : "visible") });
+    document.dispatchEvent(new Event("visibilitychange"));
+  };
   if (opts.hidden) {
     Object.defineProperty(Document.prototype, "hidden", { configurable: true, get: () => true });
     Object.defineProperty(Document.prototype, "visibilityState", { configurable: true, get: () => "hidden" });

@@ -12,6 +12,10 @@ const ARGS = [
   "--headless",
   "--no-sandbox",
   "--disable-gpu",
+  // Canvases drawn in software throughout, as in the plug-in's web view: an
+  // accelerated canvas that is read back switches to software rendering
+  // half-way, and the two differ in the last bit of some pixels.
+  "--disable-accelerated-2d-canvas",
   "--disable-background-networking",
   "--disable-component-update",
   "--disable-sync",
@@ -94,14 +98,19 @@ export async function step(page, t) {
   return page.evaluate((tt) => window.__frames.step(tt), t);
 }
 
-// Sends a payload and runs one frame at time t; returns the main canvas's texts of that frame.
+// Sends a payload and runs one frame at time t; returns the texts the meter
+// canvas shows after it (a frame redraws only what changed).
 export async function frameWith(page, payload, t) {
   return page.evaluate(({ p, tt }) => {
     if (p !== undefined) window.__double.meter(p);
-    window.__rec.texts.length = 0;
     window.__frames.step(tt);
-    return window.__rec.texts.filter((e) => e.layer === "main");
+    return window.__rec.shown.slice();
   }, { p: payload, tt: t });
+}
+
+// The meter canvas's pixels, as one string to compare.
+export async function canvasPixels(page) {
+  return page.evaluate(() => document.getElementById("vu").toDataURL("image/png"));
 }
 
 export function textAt(texts, x, y, tol = 0.6) {
