@@ -3,7 +3,7 @@
 // which keeps every peak and dip of a long take at a cost set by the width.
 import { firstEndingAtOrAfter, TRUE_PEAK_FLOOR } from "./points.mjs";
 
-// A point belongs to the column its span ends in; column c covers [c, c + 1) × colSec.
+// A point belongs to the column its span ends in; column c covers [c, c + 1) times colSec.
 export function columnOf(t, colSec) {
   return Math.floor(t / colSec);
 }
