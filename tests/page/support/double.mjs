@@ -22,6 +22,19 @@ export function installDouble(opts) {
       const text = typeof payload === "string" ? payload : JSON.stringify(payload);
       deliver("meter", text);
     },
+    // A "history" event as the editor sends it: points [t, m, st, i, tp, ...]
+    // written with the editor's decimals, in pieces of at most 2048 points.
+    history(take, points) {
+      const PIECE = 2048 * 5;
+      for (let at = 0; at === 0 || at < points.length; at += PIECE) {
+        const piece = points.slice(at, at + PIECE).map((v, k) => v.toFixed(k % 5 === 0 ? 1 : 2));
+        deliver("history", `{"take":${take},"points":[${piece.join(",")}]}`);
+      }
+    },
+    // The view saved in the plug-in's state, as the editor sends it after the page starts.
+    view(name) {
+      deliver("view", JSON.stringify(name));
+    },
     // Delivers any already-serialised event, as the web view's bridge would.
     raw(eventId, json) {
       window.__JUCE__.backend.emitByBackend(eventId, json);
