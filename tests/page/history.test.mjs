@@ -130,12 +130,15 @@ test("the graph draws the backlog, then live points, scrolling with the take, as
     let differing = 0;
     for (let k = 0; k < live.length; k++) if (Math.abs(live[k] - whole[k]) > 64) differing++;
     assert.equal(differing, 0);
-    // The last whole pixel of the plot reads one of the take's last points.
-    const readout = await hover(p.page, PLOT.x + PLOT.w - 1, PLOT.y + 50, 9200);
+    // At pixel ratio 2 the plot has 972 columns of 600/972 s; the take's last
+    // column is 1036. Past the right edge the plot moved on by an eighth of
+    // its width (122 columns), so the take ends 914 columns, 457 pixels, in.
+    const readout = await hover(p.page, PLOT.x + 457, PLOT.y + 50, 9200);
     const [, sec] = /^10:(\d\d\.\d) /.exec(readout) ?? [];
     assert.ok(Number(sec) >= 39, readout);
     const at = (Math.round(Number(sec) * 10) + 6000 - 1) * 5;
-    const f = (v) => v.toFixed(1);
+    // as sent, with two decimals
+    const f = (v) => Number(v.toFixed(2)).toFixed(1);
     assert.equal(readout, `10:${sec}   ST ${f(all[at + 2])}   M ${f(all[at + 1])}   I ${f(all[at + 3])}   TP ${f(all[at + 4])}`);
   } finally {
     await p.close();

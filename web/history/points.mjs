@@ -8,15 +8,16 @@ export const TRUE_PEAK_FLOOR = -100;
 // Nothing the plug-in measures comes near this; clamping keeps the arithmetic finite.
 const LIMIT = 1e6;
 
+// Values are kept as doubles: the plug-in's two decimals read back as sent.
 export function createHistory(capacity = 4096) {
   return {
     take: null,
     length: 0,
     t: new Float64Array(capacity),
-    m: new Float32Array(capacity),
-    st: new Float32Array(capacity),
-    i: new Float32Array(capacity),
-    tp: new Float32Array(capacity),
+    m: new Float64Array(capacity),
+    st: new Float64Array(capacity),
+    i: new Float64Array(capacity),
+    tp: new Float64Array(capacity),
   };
 }
 
