@@ -85,6 +85,15 @@ test("switching between the dials and the history", async (t) => {
       });
       assert.ok((await shown(p.page)).includes("SCALE"));
       assert.deepEqual(await p.page.evaluate(() => window.__double.events("setView")), []);
+      // Strange history events are left out without a fault.
+      await p.page.evaluate(() => {
+        for (const json of ['"garbage"', "[]", "null", "42", JSON.stringify('{"take":1,"points":"x"}'),
+          JSON.stringify('{"take":1,"points":[1,2,3]}'), JSON.stringify('{"take":{},"points":[0.1,-20,-20,-20,-5]}')]) {
+          window.__double.raw("history", json);
+        }
+        window.__frames.step(1300);
+      });
+      assert.deepEqual(p.errors, []);
       // The display's clicks still work under the graph.
       const before = (await p.page.evaluate(() => window.__double.events("resetLufs"))).length;
       await p.page.mouse.click(16 + 528 * 0.375, 250 + 33);
