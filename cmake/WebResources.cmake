@@ -9,11 +9,16 @@ set(halvorine_staged_frontend
     "${HALVORINE_WEB_DIR}/js/juce/index.js"
     "${HALVORINE_WEB_DIR}/js/juce/check_native_interop.js")
 
+# The page's script is written as several modules; the served page is one
+# file, so the modules are joined into it here.
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
+file(GLOB_RECURSE halvorine_page_modules CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/web/*.mjs")
 add_custom_command(
     OUTPUT "${halvorine_staged_page}"
-    COMMAND ${CMAKE_COMMAND} -E copy "${CMAKE_SOURCE_DIR}/web/index.html" "${halvorine_staged_page}"
-    DEPENDS "${CMAKE_SOURCE_DIR}/web/index.html"
-    COMMENT "Staging the page"
+    COMMAND "${Python3_EXECUTABLE}" "${CMAKE_SOURCE_DIR}/web/join_page.py"
+        "${CMAKE_SOURCE_DIR}/web/index.html" "${halvorine_staged_page}"
+    DEPENDS "${CMAKE_SOURCE_DIR}/web/index.html" "${CMAKE_SOURCE_DIR}/web/join_page.py" ${halvorine_page_modules}
+    COMMENT "Joining the page"
     VERBATIM)
 
 # JUCE's frontend library must match the JUCE the bridge is built with, so it is

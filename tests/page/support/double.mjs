@@ -22,6 +22,19 @@ export function installDouble(opts) {
       const text = typeof payload === "string" ? payload : JSON.stringify(payload);
       deliver("meter", text);
     },
+    // A "history" event as the editor sends it: points [t, m, st, i, tp, ...]
+    // written with the editor's decimals, in pieces of at most 2048 points.
+    history(take, points) {
+      const PIECE = 2048 * 5;
+      for (let at = 0; at === 0 || at < points.length; at += PIECE) {
+        const piece = points.slice(at, at + PIECE).map((v, k) => v.toFixed(k % 5 === 0 ? 1 : 2));
+        deliver("history", `{"take":${take},"points":[${piece.join(",")}]}`);
+      }
+    },
+    // The view saved in the plug-in's state, as the editor sends it after the page starts.
+    view(name) {
+      deliver("view", JSON.stringify(name));
+    },
     // Delivers any already-serialised event, as the web view's bridge would.
     raw(eventId, json) {
       window.__JUCE__.backend.emitByBackend(eventId, json);
@@ -123,30 +136,9 @@ export function installDouble(opts) {
     }
     return fillText.call(this, txt, x, y, ...rest);
   };
-  const drawImage = proto.drawImage;
-  proto.drawImage = function (source, ...args) {
-    if (this.canvas.id === "vu") {
-      rec.mainDraws++;
-      const m = this.getTransform();
-      const [dx, dy, dw, dh] = args.length === 8 ? args.slice(4) : [args[0], args[1], source.width, source.height];
-      const corner = source.getContext ? source.getContext("2d").getImageData(Math.floor(args.length === 8 ? args[0] : 0),
-        Math.floor(args.length === 8 ? args[1] : 0), 1, 1).data[3] : 0;
-      if (corner === 255) {
-        const r = window.devicePixelRatio;
-        const x0 = (m.a * dx + m.e) / r, y0 = (m.d * dy + m.f) / r;
-        const x1 = x0 + m.a * dw / r, y1 = y0 + m.d * dh / r;
-        rec.shown = rec.shown.filter((e) => e.x < x0 || e.x >= x1 || e.y < y0 || e.y >= y1);
-      }
-    }
-    return drawImage.call(this, source, ...args);
-  };
-  for (const name of ["fill", "stroke", "fillRect", "strokeText", "putImageData"]) {
-    const original = proto[name];
-    proto[name] = function (...args) {
-      if (this.canvas.id === "vu") rec.mainDraws++;
-      return original.apply(this, args);
-    };
-  }
+  // A benchmark measures the page, not this recording: reading a layer's
+  // pixel at every copy forces the layer's drawing out at once.
+  if (!opts.measuring) recordCopies(proto, rec);
   const createElement = Document.prototype.createElement;
   Document.prototype.createElement = function (tag, ...rest) {
     const el = createElement.call(this, tag, ...rest);
@@ -199,4 +191,33 @@ export function installDouble(opts) {
     const d = c.getContext("2d").getImageData(Math.floor(x * r), Math.floor(y * r), 1, 1).data;
     return [d[0], d[1], d[2], d[3]];
   };
+
+  // Counts the meter canvas's drawing calls and lets a copy of an opaque layer
+  // erase the texts it covers.
+  function recordCopies(proto, rec) {
+    const drawImage = proto.drawImage;
+    proto.drawImage = function (source, ...args) {
+      if (this.canvas.id === "vu") {
+        rec.mainDraws++;
+        const m = this.getTransform();
+        const [dx, dy, dw, dh] = args.length === 8 ? args.slice(4) : [args[0], args[1], source.width, source.height];
+        const corner = source.getContext ? source.getContext("2d").getImageData(Math.floor(args.length === 8 ? args[0] : 0),
+          Math.floor(args.length === 8 ? args[1] : 0), 1, 1).data[3] : 0;
+        if (corner === 255) {
+          const r = window.devicePixelRatio;
+          const x0 = (m.a * dx + m.e) / r, y0 = (m.d * dy + m.f) / r;
+          const x1 = x0 + m.a * dw / r, y1 = y0 + m.d * dh / r;
+          rec.shown = rec.shown.filter((e) => e.x < x0 || e.x >= x1 || e.y < y0 || e.y >= y1);
+        }
+      }
+      return drawImage.call(this, source, ...args);
+    };
+    for (const name of ["fill", "stroke", "fillRect", "strokeText", "putImageData"]) {
+      const original = proto[name];
+      proto[name] = function (...args) {
+        if (this.canvas.id === "vu") rec.mainDraws++;
+        return original.apply(this, args);
+      };
+    }
+  }
 }

@@ -61,7 +61,8 @@ export function payloadText(r) {
 /**
  * Opens the page with the plug-in double installed and waits for its start-up.
  * Options: width, height, dpr, manualFrames, reference, target, hidden,
- * noFontSet, replyToFocus, withholdRelays, route (a function given the context
+ * noFontSet, replyToFocus, withholdRelays, measuring (no recording of layer
+ * copies), route (a function given the context
  * before navigation), waitReady.
  */
 export async function openPage(env, o = {}) {
@@ -77,6 +78,7 @@ export async function openPage(env, o = {}) {
     noFontSet: o.noFontSet ?? false,
     replyToFocus: o.replyToFocus ?? "ok",
     withholdRelays: o.withholdRelays ?? false,
+    measuring: o.measuring ?? false,
   });
   if (o.route) await o.route(context);
   const page = await context.newPage();
