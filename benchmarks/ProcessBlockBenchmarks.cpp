@@ -169,6 +169,23 @@ void historyPiece (benchmark::State& state)
     state.SetItemsProcessed (state.iterations() * static_cast<std::int64_t> (HistoryFeed::pointsPerPiece));
 }
 
+// Beside the piece itself, what the toolkit does with it on the message thread
+// before the web engine gets it: it writes the event's payload as JSON and
+// escapes that for a script call.
+void historyPieceAsSent (benchmark::State& state)
+{
+    const auto& history = twoHourHistory();
+    for (auto _ : state)
+    {
+        HistoryFeed feed;
+        feed.pageStarted();
+        const auto payload = feed.next (history);
+        const auto asScriptArgument = juce::JSON::toString (juce::var (payload.value_or ("")), true).replace ("\\", "\\\\").replace ("'", "\\'");
+        benchmark::DoNotOptimize (asScriptArgument.length());
+    }
+    state.SetItemsProcessed (state.iterations() * static_cast<std::int64_t> (HistoryFeed::pointsPerPiece));
+}
+
 void historyWholeTake (benchmark::State& state)
 {
     const auto& history = twoHourHistory();
@@ -205,6 +222,7 @@ BENCHMARK (truePeakOnly)->Unit (benchmark::kMillisecond);
 BENCHMARK (loudnessOnly)->Unit (benchmark::kMillisecond);
 BENCHMARK (needleOnly)->Unit (benchmark::kMillisecond);
 BENCHMARK (historyPiece)->Unit (benchmark::kMillisecond);
+BENCHMARK (historyPieceAsSent)->Unit (benchmark::kMillisecond);
 BENCHMARK (historyWholeTake)->Unit (benchmark::kMillisecond);
 
 int main (int argc, char** argv)
