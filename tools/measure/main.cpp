@@ -1,80 +1,56 @@
-#include "MeasureSession.h"
+#include "CommandLine.h"
+#include "InputWalk.h"
+#include "MeasureQueue.h"
+#include "ProgressLine.h"
 
 #include <juce_events/juce_events.h>
 
 #include <iostream>
-#include <string>
-
-namespace
-{
-constexpr const char* usage =
-    "usage: halvorine-measure [--block N] [--log] FILE...\n"
-    "  Measures each audio file (WAV, AIFF, FLAC, Ogg, MP3) as the plug-in would\n"
-    "  and prints one JSON line per file.\n"
-    "  --block N  host block size in samples (default 512)\n"
-    "  --log      also print the readings every 100 ms of audio\n";
-
-bool parseBlockSize (const std::string& text, int& blockSize)
-{
-    try
-    {
-        std::size_t used = 0;
-        const int value = std::stoi (text, &used);
-        if (used != text.size() || value < 1 || value > (1 << 20))
-            return false;
-        blockSize = value;
-        return true;
-    }
-    catch (const std::exception&)
-    {
-        return false;
-    }
-}
-} // namespace
 
 int main (int argc, char** argv)
 {
+    auto parsed = parseCommandLine (argc, argv);
+    if (const auto* status = std::get_if<int> (&parsed))
+        return *status;
+    const auto& options = std::get<ToolOptions> (parsed);
+
     juce::ScopedJuceInitialiser_GUI juce;
-    MeasureOptions options;
-    juce::StringArray files;
 
-    for (int i = 1; i < argc; ++i)
-    {
-        const std::string arg = argv[i];
-        if (arg == "--help" || arg == "-h")
-        {
-            std::cout << usage;
-            return 0;
-        }
-        if (arg == "--log")
-            options.log = true;
-        else if (arg == "--block")
-        {
-            if (i + 1 >= argc || ! parseBlockSize (argv[++i], options.blockSize))
-            {
-                std::cerr << "halvorine-measure: --block needs a whole number from 1 to 1048576\n" << usage;
-                return 2;
-            }
-        }
-        else
-            files.add (juce::String::fromUTF8 (argv[i]));
-    }
+    juce::StringArray arguments;
+    for (const auto& input : options.inputs)
+        arguments.add (juce::String::fromUTF8 (input.c_str()));
+    const auto inputs = walkInputs (arguments);
 
-    if (files.isEmpty())
-    {
-        std::cerr << usage;
-        return 2;
-    }
-
-    juce::AudioFormatManager formats;
-    formats.registerBasicFormats();
+    ProgressLine progress (std::cerr, ! options.quiet && standardErrorIsTerminal());
+    const auto writer = makeRecordWriter (options.format, std::cout, fileRecordKeys (options.target.has_value()));
 
     bool allMeasured = true;
-    for (const auto& path : files)
-    {
-        const auto file = juce::File::getCurrentWorkingDirectory().getChildFile (path);
-        allMeasured = measureFile (file, options, formats, std::cout, std::cerr) && allMeasured;
-    }
+    bool allPass = true;
+    measureAll (
+        inputs,
+        options.jobs,
+        options.measure,
+        [&] (FileMeasurement&& file)
+        {
+            progress.erase();
+            std::cerr << file.notes;
+            if (! file.measured())
+            {
+                std::cerr << "halvorine-measure: cannot read " << file.name.toStdString() << ": " << *file.problem << '\n';
+                allMeasured = false;
+                return;
+            }
+            std::cout << file.logLines;
+            const auto record = fileRecord (file, options.target);
+            allPass = passes (record) && allPass;
+            writer->write (record);
+        },
+        [&] (const QueueProgress& state) { progress.show (state); });
+    progress.erase();
 
-    return allMeasured ? 0 : 1;
+    if (inputs.empty())
+        std::cerr << "halvorine-measure: no audio files found\n";
+    if (! allMeasured || inputs.empty())
+        return exitStatus::unreadable;
+    return allPass ? exitStatus::ok : exitStatus::targetMissed;
 }

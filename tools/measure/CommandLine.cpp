@@ -1,0 +1,76 @@
+#include "CommandLine.h"
+
+#include <CLI/CLI.hpp>
+
+#include <map>
+#include <thread>
+
+namespace
+{
+std::string targetHelp()
+{
+    std::string text = "Judges each file (and the album) against a delivery target: a preset, or LUFS[,dBTP] "
+                       "(within ±1 LU, true peak at most -1 dBTP unless given). Presets:\n";
+    for (const auto& preset : deliveryPresets)
+        text += "  " + std::string (preset.name) + ": " + juce::String (preset.lufs, 1).toStdString() + " LUFS ±"
+                + juce::String (preset.tolerance, 1).toStdString() + " LU, true peak at most "
+                + juce::String (preset.maxTruePeak, 1).toStdString() + " dBTP (" + std::string (preset.whatFor) + ")\n";
+    return text;
+}
+
+constexpr const char* examples = R"(
+Exit status: 0 all measured (and on target), 1 a file could not be read,
+2 a wrong option, 3 a file or the album missed the target.
+
+Examples:
+  halvorine-measure song.wav                      one JSON line of readings
+  halvorine-measure -j 2 --format table masters/  a folder, two files at a time
+  halvorine-measure --target ebu-r128 episodes/   a verdict per file; exit 3 if any fails
+  halvorine-measure --target -16,-1.5 a.flac      a custom target: -16 LUFS, -1.5 dBTP
+  halvorine-measure --format csv *.wav > out.csv  one CSV row per file
+  ffmpeg -i in.m4a -f wav - | halvorine-measure - read a WAV from standard input
+)";
+} // namespace
+
+std::variant<ToolOptions, int> parseCommandLine (int argc, char** argv)
+{
+    ToolOptions options;
+    options.jobs = static_cast<int> (std::max (1u, std::thread::hardware_concurrency()));
+
+    CLI::App app ("Measures audio files (WAV, AIFF, FLAC, Ogg, MP3) through the plug-in's own processor.", "halvorine-measure");
+    app.footer (examples);
+    app.get_formatter()->column_width (34);
+
+    app.add_option ("FILE", options.inputs, "Audio files or folders (searched below for audio files, in sorted order); - reads a WAV from standard input")
+        ->required();
+    app.add_option ("-j,--jobs", options.jobs, "Files measured at once, from one shared queue (default: all cores); results stay in input order")
+        ->check (CLI::Range (1, 256));
+    app.add_option ("--block", options.measure.blockSize, "Host block size in samples (default 512)")
+        ->check (CLI::Range (1, 1 << 20));
+    const std::map<std::string, OutputFormat> formats { { "json", OutputFormat::json }, { "csv", OutputFormat::csv }, { "table", OutputFormat::table } };
+    app.add_option ("--format", options.format, "json (lines, the default), csv (one header, a row per file) or table (aligned, for reading)")
+        ->transform (CLI::CheckedTransformer (formats, CLI::ignore_case).description (""))
+        ->option_text ("json|csv|table");
+    std::string target;
+    auto* targetOption = app.add_option ("--target", target, targetHelp());
+    auto* logFlag = app.add_flag ("--log", options.measure.log, "Also print the readings every 100 ms of audio (JSON only)");
+    app.add_flag ("-q,--quiet", options.quiet, "No progress line on standard error (it only shows on a terminal anyway)");
+
+    try
+    {
+        app.parse (argc, argv);
+        if (*targetOption)
+        {
+            options.target = parseDeliveryTarget (target);
+            if (! options.target)
+                throw CLI::ValidationError ("--target", "'" + target + "' is neither a preset nor LUFS[,dBTP] such as -16,-1");
+        }
+        if (*logFlag && options.format != OutputFormat::json)
+            throw CLI::ValidationError ("--log", "the readings every 100 ms are written as JSON lines only");
+    }
+    catch (const CLI::ParseError& error)
+    {
+        return app.exit (error) == 0 ? exitStatus::ok : exitStatus::usage;
+    }
+    return options;
+}
