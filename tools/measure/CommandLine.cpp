@@ -28,6 +28,10 @@ Examples:
   halvorine-measure --target ebu-r128 episodes/   a verdict per file; exit 3 if any fails
   halvorine-measure --target -16,-1.5 a.flac      a custom target: -16 LUFS, -1.5 dBTP
   halvorine-measure --format csv *.wav > out.csv  one CSV row per file
+  halvorine-measure --album --target streaming album/
+                                                  each track and the album as one programme
+  halvorine-measure --summary a.jsonl disc1/ ; halvorine-measure --summary b.jsonl disc2/
+  halvorine-measure --merge a.jsonl b.jsonl       the album of both runs, as one run gives it
   ffmpeg -i in.m4a -f wav - | halvorine-measure - read a WAV from standard input
 )";
 } // namespace
@@ -54,6 +58,9 @@ std::variant<ToolOptions, int> parseCommandLine (int argc, char** argv)
     std::string target;
     auto* targetOption = app.add_option ("--target", target, targetHelp());
     auto* logFlag = app.add_flag ("--log", options.measure.log, "Also print the readings every 100 ms of audio (JSON only)");
+    app.add_flag ("--album", options.album, "Adds the album: integrated loudness and range of all files as one programme, pooled from each file's gating blocks, and the album's maxima");
+    app.add_option ("--summary", options.summaryFile, "Writes each file's part of an album (gating data and maxima) to this file, for --merge later");
+    app.add_flag ("--merge", options.merge, "The FILEs are summaries written by --summary (by runs over parts of a catalogue): prints the album of all of them, as one run would");
     app.add_flag ("-q,--quiet", options.quiet, "No progress line on standard error (it only shows on a terminal anyway)");
 
     try
@@ -65,6 +72,10 @@ std::variant<ToolOptions, int> parseCommandLine (int argc, char** argv)
             if (! options.target)
                 throw CLI::ValidationError ("--target", "'" + target + "' is neither a preset nor LUFS[,dBTP] such as -16,-1");
         }
+        if (options.merge && (*logFlag || ! options.summaryFile.empty()))
+            throw CLI::ValidationError ("--merge", "merges summaries into an album; it measures no audio, so --log and --summary do not apply");
+        options.album = options.album || options.merge;
+        options.measure.keepAlbumPart = options.album || ! options.summaryFile.empty();
         if (*logFlag && options.format != OutputFormat::json)
             throw CLI::ValidationError ("--log", "the readings every 100 ms are written as JSON lines only");
     }

@@ -17,6 +17,9 @@ struct ToolOptions
     OutputFormat format = OutputFormat::json;
     std::optional<DeliveryTarget> target;
     bool quiet = false;
+    bool album = false;
+    std::string summaryFile;
+    bool merge = false;
 };
 
 // Exit statuses, for scripts and CI.

@@ -134,5 +134,18 @@ FileMeasurement measureFile (const juce::File& file,
     result.last = readMeterSnapshot (processor);
     result.maxSamplePeak = maxima.samplePeak;
     result.maxTruePeak = maxima.truePeak;
+
+    if (options.keepAlbumPart)
+    {
+        auto& part = result.albumPart.emplace();
+        part.name = name;
+        part.seconds = result.seconds;
+        part.maxSamplePeak = maxima.samplePeak;
+        part.maxTruePeak = maxima.truePeak;
+        part.maxMomentary = result.last[readingIndex ("maxMomentary")];
+        part.maxShortTerm = result.last[readingIndex ("maxShortTerm")];
+        part.integrated = processor.loudness.integratedGatingData();
+        part.range = processor.loudness.rangeGatingData();
+    }
     return result;
 }

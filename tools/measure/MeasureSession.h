@@ -1,5 +1,6 @@
 #pragma once
 
+#include "AlbumSummary.h"
 #include "MeterReadings.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -11,6 +12,7 @@ struct MeasureOptions
 {
     int blockSize = 512;
     bool log = false;
+    bool keepAlbumPart = false;
 };
 
 // What one input gave: its readings at the end, or why it could not be
@@ -29,6 +31,7 @@ struct FileMeasurement
     MeterSnapshot last {};
     float maxSamplePeak = -100.0f;
     float maxTruePeak = -100.0f;
+    std::optional<AlbumPart> albumPart;
 
     bool measured() const { return ! problem.has_value(); }
 };

@@ -40,6 +40,33 @@ std::vector<std::string> fileRecordKeys (bool withTarget)
     return keys;
 }
 
+Record albumRecord (const AlbumFigures& album, const std::optional<DeliveryTarget>& target)
+{
+    Record record {
+        { "album", album.files },
+        { "seconds", album.seconds },
+        { "lufsI", album.lufsI },
+        { "lra", album.lra },
+        { "maxMomentary", album.maxMomentary },
+        { "maxShortTerm", album.maxShortTerm },
+        { "plr", album.plr },
+        { "maxSamplePeak", album.maxSamplePeak },
+        { "maxTruePeak", album.maxTruePeak },
+    };
+    if (target)
+        addVerdict (record, *target, album.lufsI, album.maxTruePeak);
+    return record;
+}
+
+std::vector<std::string> albumRecordKeys (bool withTarget)
+{
+    std::vector<std::string> keys;
+    const auto target = withTarget ? parseDeliveryTarget (deliveryPresets[0].name) : std::nullopt;
+    for (const auto& field : albumRecord ({}, target))
+        keys.push_back (field.key);
+    return keys;
+}
+
 bool passes (const Record& record)
 {
     const auto* verdict = findField (record, "verdict");

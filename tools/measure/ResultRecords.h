@@ -1,5 +1,6 @@
 #pragma once
 
+#include "AlbumSummary.h"
 #include "DeliveryTargets.h"
 #include "MeasureSession.h"
 
@@ -25,6 +26,9 @@ Record fileRecord (const FileMeasurement& file, const std::optional<DeliveryTarg
 
 // The keys a file's record holds, in order, for a header written before any file is measured.
 std::vector<std::string> fileRecordKeys (bool withTarget);
+
+Record albumRecord (const AlbumFigures& album, const std::optional<DeliveryTarget>& target);
+std::vector<std::string> albumRecordKeys (bool withTarget);
 
 // The keys a verdict adds to a record.
 void addVerdict (Record& record, const DeliveryTarget& target, float integratedLufs, float maxTruePeak);
