@@ -4,7 +4,6 @@
 
 #include <charconv>
 #include <cmath>
-#include <cstdio>
 
 namespace
 {
@@ -21,12 +20,6 @@ std::optional<double> numberIn (std::string_view text)
 // To one decimal, as the table and the page show it.
 double shown (double value) { return std::round (value * 10.0) / 10.0; }
 
-std::string withDecimal (double value)
-{
-    char text[32];
-    std::snprintf (text, sizeof text, "%.1f", value);
-    return text;
-}
 } // namespace
 
 std::optional<DeliveryTarget> parseDeliveryTarget (std::string_view text)
@@ -66,13 +59,4 @@ Verdict judge (const DeliveryTarget& target, float integratedLufs, float maxTrue
         verdict.reason += (verdict.reason.empty() ? "" : ", ") + std::string ("true peak over");
     verdict.pass = loudnessWithin && peakWithin;
     return verdict;
-}
-
-std::string presetTable()
-{
-    std::string rows = "| Preset | For | Integrated | Tolerance | True peak at most |\n|---|---|---|---|---|\n";
-    for (const auto& preset : deliveryPresets)
-        rows += "| `" + std::string (preset.name) + "` | " + std::string (preset.whatFor) + " | " + withDecimal (preset.lufs)
-                + " LUFS | ±" + withDecimal (preset.tolerance) + " LU | " + withDecimal (preset.maxTruePeak) + " dBTP |\n";
-    return rows;
 }

@@ -24,8 +24,8 @@ struct DeliveryPreset
     double maxTruePeak;
 };
 
-// Every preset's numbers are here and nowhere else; the help text and the
-// README's table are written from this one. Platforms that normalise
+// Every preset's numbers are here and nowhere else: the help text is written
+// from this table, and a test holds the README's table to it. Platforms that normalise
 // loudness publish a target rather than a tolerance: a delivery within 1 LU
 // of it is changed by less than a listener can tell.
 inline constexpr std::array deliveryPresets {
@@ -55,6 +55,3 @@ struct Verdict
 };
 
 Verdict judge (const DeliveryTarget& target, float integratedLufs, float maxTruePeak);
-
-// The presets as rows of a Markdown table, as the README shows them.
-std::string presetTable();
