@@ -13,6 +13,7 @@ import subprocess
 import sys
 import tempfile
 import unittest
+import xml.etree.ElementTree as ElementTree
 from pathlib import Path
 
 TOOL = sys.argv.pop(1) if len(sys.argv) > 1 else "halvorine-measure"
@@ -199,6 +200,7 @@ class Batch(unittest.TestCase):
             (("--block", 0, good), 2),
             (("--log", "--format", "csv", good), 2),
             (("--merge", "--summary", "x", good), 2),
+            (("--merge", "--plot", "x.svg", good), 2),
             ((), 2),
         ]:
             result = run(*args)
@@ -206,9 +208,31 @@ class Batch(unittest.TestCase):
             if status == 2:
                 self.assertTrue(result.stderr.strip(), args)
 
+    def test_plots_are_svg_a_browser_can_read(self):
+        svg = "{http://www.w3.org/2000/svg}"
+        album_plot, folder = self.root / "album.svg", self.root / "plots"
+        loud, other = self.root / "loud.wav", self.root / "other" / "c.wav"
+        other.parent.mkdir(exist_ok=True)
+        write_float_wav(loud, tone(2, -0.5))
+        write_float_wav(other, tone(1, -20))
+        self.assertEqual(run("--album", "--target", "podcast", "--plot", album_plot, *self.files[:2], loud).returncode, 3)
+        root = ElementTree.parse(album_plot).getroot()
+        self.assertEqual(root.tag, svg + "svg")
+        self.assertGreaterEqual(len(root.findall(svg + "polyline")), 2)
+        titles = [t.text for t in root.iter(svg + "title")]
+        self.assertIn("target podcast", titles)
+        self.assertTrue(any(t.startswith("true peak -0.") for t in titles), "the loud file's overs are marked")
+        joins = [l for l in root.findall(svg + "line") if l.get("stroke-dasharray") == "2 3"]
+        self.assertEqual(len(joins), 2)
+
+        self.assertEqual(run("--plot", folder, self.files[0], self.files[1], other).returncode, 0)
+        self.assertEqual(sorted(p.name for p in folder.iterdir()), ["00.svg", "01.svg", "c.svg"])
+        for plot in folder.iterdir():
+            self.assertEqual(ElementTree.parse(plot).getroot().tag, svg + "svg")
+
     def test_help_lists_every_option_with_an_example(self):
         text = run("--help").stdout.decode()
-        for option in ("--jobs", "--block", "--format", "--target", "--log", "--quiet", "--album", "--summary", "--merge", "Examples"):
+        for option in ("--jobs", "--block", "--format", "--target", "--log", "--quiet", "--album", "--summary", "--merge", "--plot", "Examples"):
             self.assertIn(option, text)
 
     def test_readme_lists_the_presets_the_tool_has(self):

@@ -32,6 +32,8 @@ Examples:
                                                   each track and the album as one programme
   halvorine-measure --summary a.jsonl disc1/ ; halvorine-measure --summary b.jsonl disc2/
   halvorine-measure --merge a.jsonl b.jsonl       the album of both runs, as one run gives it
+  halvorine-measure --album --plot album.svg --target -14 album/
+                                                  the album's loudness over time, in a browser
   ffmpeg -i in.m4a -f wav - | halvorine-measure - read a WAV from standard input
 )";
 } // namespace
@@ -61,6 +63,7 @@ std::variant<ToolOptions, int> parseCommandLine (int argc, char** argv)
     app.add_flag ("--album", options.album, "Adds the album: integrated loudness and range of all files as one programme, pooled from each file's gating blocks, and the album's maxima");
     app.add_option ("--summary", options.summaryFile, "Writes each file's part of an album (gating data and maxima) to this file, for --merge later");
     app.add_flag ("--merge", options.merge, "The FILEs are summaries written by --summary (by runs over parts of a catalogue): prints the album of all of them, as one run would");
+    app.add_option ("--plot", options.plot, "Draws loudness over time as SVG: with --album or one input, into this file; else into this folder, a NAME.svg per input");
     app.add_flag ("-q,--quiet", options.quiet, "No progress line on standard error (it only shows on a terminal anyway)");
 
     try
@@ -72,8 +75,9 @@ std::variant<ToolOptions, int> parseCommandLine (int argc, char** argv)
             if (! options.target)
                 throw CLI::ValidationError ("--target", "'" + target + "' is neither a preset nor LUFS[,dBTP] such as -16,-1");
         }
-        if (options.merge && (*logFlag || ! options.summaryFile.empty()))
-            throw CLI::ValidationError ("--merge", "merges summaries into an album; it measures no audio, so --log and --summary do not apply");
+        if (options.merge && (*logFlag || ! options.summaryFile.empty() || ! options.plot.empty()))
+            throw CLI::ValidationError ("--merge", "merges summaries into an album; it measures no audio, so --log, --summary and --plot do not apply");
+        options.measure.keepPlotPoints = ! options.plot.empty();
         options.album = options.album || options.merge;
         options.measure.keepAlbumPart = options.album || ! options.summaryFile.empty();
         if (*logFlag && options.format != OutputFormat::json)

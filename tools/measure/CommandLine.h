@@ -20,6 +20,7 @@ struct ToolOptions
     bool album = false;
     std::string summaryFile;
     bool merge = false;
+    std::string plot;
 };
 
 // Exit statuses, for scripts and CI.

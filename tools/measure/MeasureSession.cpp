@@ -103,13 +103,15 @@ FileMeasurement measureFile (const juce::File& file,
     const double logRate = rate > 0.0 ? rate : 44100.0;
     juce::int64 position = 0;
     int nextLog = 1;
+    const bool everyTenth = options.log || options.keepPlotPoints;
+    float tenthTruePeak = -100.0f;
 
     while (position < total)
     {
-        // A logged line carries the readings at its own moment, so a host
-        // block that would run past that moment is cut there.
+        // A logged line or plotted point carries the readings at its own
+        // moment, so a host block that would run past that moment is cut there.
         auto end = std::min<juce::int64> (position + blockSize, total);
-        if (options.log)
+        if (everyTenth)
             end = std::min (end, logPosition (nextLog, logRate, total));
 
         const auto count = static_cast<int> (end - position);
@@ -121,9 +123,14 @@ FileMeasurement measureFile (const juce::File& file,
         const auto now = readMeterSnapshot (processor);
         maxima.take (now);
 
-        while (options.log && position == logPosition (nextLog, logRate, total))
+        tenthTruePeak = std::max ({ tenthTruePeak, now[readingIndex ("tpL")], now[readingIndex ("tpR")] });
+        while (everyTenth && position == logPosition (nextLog, logRate, total))
         {
-            result.logLines += "{\"file\":" + jsonQuoted (name) + ",\"t\":" + jsonNumber (nextLog / 10.0) + ',' + fieldsOf (now) + "}\n";
+            if (options.log)
+                result.logLines += "{\"file\":" + jsonQuoted (name) + ",\"t\":" + jsonNumber (nextLog / 10.0) + ',' + fieldsOf (now) + "}\n";
+            if (options.keepPlotPoints)
+                result.plotPoints.push_back ({ now[readingIndex ("lufsM")], now[readingIndex ("lufsST")], tenthTruePeak });
+            tenthTruePeak = -100.0f;
             ++nextLog;
         }
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "AlbumSummary.h"
+#include "LoudnessPlot.h"
 #include "MeterReadings.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -13,6 +14,7 @@ struct MeasureOptions
     int blockSize = 512;
     bool log = false;
     bool keepAlbumPart = false;
+    bool keepPlotPoints = false;
 };
 
 // What one input gave: its readings at the end, or why it could not be
@@ -32,6 +34,7 @@ struct FileMeasurement
     float maxSamplePeak = -100.0f;
     float maxTruePeak = -100.0f;
     std::optional<AlbumPart> albumPart;
+    std::vector<PlotPoint> plotPoints;
 
     bool measured() const { return ! problem.has_value(); }
 };

@@ -37,6 +37,29 @@ int mergeSummaries (const ToolOptions& options)
     return passes (record) ? exitStatus::ok : exitStatus::targetMissed;
 }
 
+bool writeText (const juce::File& file, const std::string& text)
+{
+    file.getParentDirectory().createDirectory();
+    std::ofstream out (file.getFullPathName().toStdString(), std::ios::binary | std::ios::trunc);
+    out << text;
+    out.flush();
+    if (! out)
+        std::cerr << "halvorine-measure: cannot write " << file.getFullPathName().toStdString() << '\n';
+    return static_cast<bool> (out);
+}
+
+// Where each input's own plot goes when there are several: NAME.svg in the
+// folder, numbered when two inputs share a name.
+juce::File plotFileFor (const juce::File& folder, const juce::String& inputName, juce::StringArray& used)
+{
+    auto stem = juce::File::createLegalFileName (inputName == "-" ? "stdin" : juce::File (inputName).getFileNameWithoutExtension());
+    auto name = stem;
+    for (int n = 2; used.contains (name); ++n)
+        name = stem + "-" + juce::String (n);
+    used.add (name);
+    return folder.getChildFile (name + ".svg");
+}
+
 std::vector<std::string> columnsFor (const ToolOptions& options)
 {
     auto keys = fileRecordKeys (options.target.has_value());
@@ -78,6 +101,9 @@ int main (int argc, char** argv)
     const auto writer = makeRecordWriter (options.format, std::cout, columnsFor (options));
 
     Album album;
+    const bool onePlot = options.album || inputs.size() == 1;
+    PlotData albumPlot;
+    juce::StringArray plotNames;
     bool allMeasured = true;
     bool allPass = true;
     measureAll (
@@ -105,16 +131,35 @@ int main (int argc, char** argv)
                     summary << summaryLine (*file.albumPart) << std::flush;
                 album.add (*file.albumPart);
             }
+
+            if (options.plot.empty())
+                return;
+            if (onePlot)
+            {
+                albumPlot.title = options.album ? "Album" : file.name.toStdString();
+                if (! albumPlot.points.empty())
+                    albumPlot.joins.push_back (static_cast<double> (albumPlot.points.size()) / 10.0);
+                albumPlot.points.insert (albumPlot.points.end(), file.plotPoints.begin(), file.plotPoints.end());
+                albumPlot.integrated = file.last[readingIndex ("lufsI")];
+                return;
+            }
+            const PlotData plot { file.name.toStdString(), std::move (file.plotPoints), {}, file.last[readingIndex ("lufsI")] };
+            allMeasured = writeText (plotFileFor (named (options.plot), file.name, plotNames), loudnessPlotSvg (plot, options.target)) && allMeasured;
         },
         [&] (const QueueProgress& state) { progress.show (state); });
     progress.erase();
 
     if (options.album)
     {
-        const auto record = albumRecord (album.figures(), options.target);
+        const auto figures = album.figures();
+        const auto record = albumRecord (figures, options.target);
         allPass = passes (record) && allPass;
         writer->write (record);
+        albumPlot.integrated = figures.lufsI;
+        albumPlot.title = "Album of " + std::to_string (figures.files) + " files";
     }
+    if (! options.plot.empty() && onePlot && ! inputs.empty())
+        allMeasured = writeText (named (options.plot), loudnessPlotSvg (albumPlot, options.target)) && allMeasured;
 
     if (summary.is_open() && ! summary.flush())
     {
