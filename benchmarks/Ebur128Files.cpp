@@ -2,11 +2,15 @@
 // the same JUCE readers halvorine-measure uses, so that the two differ only in
 // their measuring. It asks for the readings the tool reports: momentary and
 // short-term (with their maxima), integrated, range, sample and true peak.
+// libebur128 computes a momentary or short-term value by summing its whole
+// window, so the maxima are judged once per 100 ms here (the tool judges the
+// momentary one every 10 ms): that spares libebur128 work, never adds any.
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <ebur128.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <vector>
 
@@ -14,7 +18,6 @@ int main (int argc, char** argv)
 {
     juce::AudioFormatManager formats;
     formats.registerBasicFormats();
-    constexpr int block = 512;
     int status = 0;
 
     for (int i = 1; i < argc; ++i)
@@ -27,6 +30,7 @@ int main (int argc, char** argv)
             continue;
         }
         const auto channels = std::min (2u, reader->numChannels);
+        const int block = static_cast<int> (std::lround (reader->sampleRate / 10.0));
         auto* state = ebur128_init (channels, static_cast<unsigned long> (reader->sampleRate),
                                     EBUR128_MODE_M | EBUR128_MODE_S | EBUR128_MODE_I | EBUR128_MODE_LRA | EBUR128_MODE_SAMPLE_PEAK
                                         | EBUR128_MODE_TRUE_PEAK);
@@ -42,7 +46,6 @@ int main (int argc, char** argv)
                 for (unsigned c = 0; c < channels; ++c)
                     interleaved[static_cast<std::size_t> (n) * channels + c] = buffer.getSample (static_cast<int> (c), n);
             ebur128_add_frames_float (state, interleaved.data(), static_cast<std::size_t> (count));
-            // The tool judges the maxima as it goes; so does this loop, once a host block.
             double m = 0.0, s = 0.0;
             if (ebur128_loudness_momentary (state, &m) == EBUR128_SUCCESS)
                 maxMomentary = std::max (maxMomentary, m);

@@ -6,11 +6,14 @@ Generates (once) 20 programme-like stereo files of 3 minutes in BUILD_DIR/bench-
 FLAC at 44.1 and 48 kHz. Each contender measures every file for the same readings (integrated
 loudness, range, momentary and short-term, sample and true peak), first on one core, then on two:
 halvorine-measure with -j 1 and -j 2; ffmpeg and the libebur128 loop one process per core. Prints
-the best wall time of RUNS, the audio measured per second and the ratios, and the machine's load.
+the best wall time of RUNS and the CPU time of that run (on a machine shared with other work the
+CPU time is the fairer measure of cost, the wall time the one that shows scaling), the audio
+measured per second and the ratios, and the machine's load.
 """
 
 import concurrent.futures
 import os
+import resource
 import subprocess
 import sys
 import time
@@ -72,24 +75,27 @@ def main():
     audio = FILES * SECONDS
     print(f"{FILES} files, {audio / 60:.0f} min of stereo audio (WAV and FLAC, 44.1 and 48 kHz); best of {RUNS}")
     print("load before:", os.getloadavg())
-    times = {}
+    wall, cpu = {}, {}
     for cores, group in contenders(files).items():
         for name, job in group:
-            best = float("inf")
             for _ in range(RUNS):
+                before = resource.getrusage(resource.RUSAGE_CHILDREN)
                 start = time.perf_counter()
                 job()
-                best = min(best, time.perf_counter() - start)
-            times[name] = best
+                seconds = time.perf_counter() - start
+                after = resource.getrusage(resource.RUSAGE_CHILDREN)
+                if seconds < wall.get(name, float("inf")):
+                    wall[name] = seconds
+                    cpu[name] = after.ru_utime + after.ru_stime - before.ru_utime - before.ru_stime
     print("load after: ", os.getloadavg())
-    one = times["halvorine-measure -j 1"]
-    for name, seconds in times.items():
-        print(f"{name:32s} {seconds:7.2f} s  {audio / seconds:7.1f}x real time  halvorine-measure -j 1 is {seconds / one:5.2f}x as fast")
-    print(f"scaling of halvorine-measure from -j 1 to -j 2: {one / times['halvorine-measure -j 2']:.2f}x")
+    print(f"{'':32s} {'wall':>8s} {'CPU':>8s} {'audio/CPU s':>12s}")
+    for name in wall:
+        print(f"{name:32s} {wall[name]:7.2f}s {cpu[name]:7.2f}s {audio / cpu[name]:11.0f}x")
+    one, two = "halvorine-measure -j 1", "halvorine-measure -j 2"
+    print(f"halvorine-measure from -j 1 to -j 2: wall time {wall[one] / wall[two]:.2f}x faster, CPU time {cpu[two] / cpu[one]:.2f}x")
     for peer in ("ffmpeg ebur128", "libebur128 loop"):
-        print(f"halvorine-measure -j 1 vs {peer}: {times[peer + ', one process'] / one:.2f}x; "
-              f"-j 2 vs two processes: {times[peer + ', two processes'] / times['halvorine-measure -j 2']:.2f}x")
-
+        print(f"halvorine-measure vs {peer}: {cpu[peer + ', one process'] / cpu[one]:.2f}x less CPU time; wall time "
+              f"{wall[peer + ', one process'] / wall[one]:.2f}x (one core), {wall[peer + ', two processes'] / wall[two]:.2f}x (two)")
 
 if __name__ == "__main__":
     main()
