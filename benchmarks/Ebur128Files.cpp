@@ -31,9 +31,7 @@ int main (int argc, char** argv)
         }
         const auto channels = std::min (2u, reader->numChannels);
         const int block = static_cast<int> (std::lround (reader->sampleRate / 10.0));
-        auto* state = ebur128_init (channels, static_cast<unsigned long> (reader->sampleRate),
-                                    EBUR128_MODE_M | EBUR128_MODE_S | EBUR128_MODE_I | EBUR128_MODE_LRA | EBUR128_MODE_SAMPLE_PEAK
-                                        | EBUR128_MODE_TRUE_PEAK);
+        auto* state = ebur128_init (channels, static_cast<unsigned long> (reader->sampleRate), EBUR128_MODE_M | EBUR128_MODE_S | EBUR128_MODE_I | EBUR128_MODE_LRA | EBUR128_MODE_SAMPLE_PEAK | EBUR128_MODE_TRUE_PEAK);
         juce::AudioBuffer<float> buffer (static_cast<int> (channels), block);
         std::vector<float> interleaved (static_cast<std::size_t> (block) * channels);
         double maxMomentary = -HUGE_VAL, maxShortTerm = -HUGE_VAL;
@@ -63,8 +61,7 @@ int main (int argc, char** argv)
             ebur128_sample_peak (state, c, &peak);
             samplePeak = std::max (samplePeak, peak);
         }
-        std::printf ("%s I %.2f LRA %.2f TP %.2f SP %.2f M %.2f S %.2f\n", argv[i], integrated, range, 20.0 * std::log10 (truePeak),
-                     20.0 * std::log10 (samplePeak), maxMomentary, maxShortTerm);
+        std::printf ("%s I %.2f LRA %.2f TP %.2f SP %.2f M %.2f S %.2f\n", argv[i], integrated, range, 20.0 * std::log10 (truePeak), 20.0 * std::log10 (samplePeak), maxMomentary, maxShortTerm);
         ebur128_destroy (&state);
     }
     return status;

@@ -49,9 +49,9 @@ std::optional<DeliveryTarget> parseDeliveryTarget (std::string_view text);
 struct Verdict
 {
     bool pass = false;
-    std::string reason;           // empty when it passes
+    std::string reason; // empty when it passes
     std::optional<double> offset; // integrated loudness minus the target (LU)
-    double truePeakMargin = 0.0;  // ceiling minus the highest true peak (dB)
+    double truePeakMargin = 0.0; // ceiling minus the highest true peak (dB)
 };
 
 Verdict judge (const DeliveryTarget& target, float integratedLufs, float maxTruePeak);

@@ -35,9 +35,14 @@ std::vector<MeasureInput> walkInputs (const juce::StringArray& arguments)
         }
 
         auto found = given.findChildFiles (juce::File::findFiles, true, "*", juce::File::FollowSymlinks::noCycles);
-        found.removeIf ([] (const juce::File& file) { return ! file.hasFileExtension (audioExtensions); });
+        found.removeIf ([] (const juce::File& file)
+                        {
+                            return ! file.hasFileExtension (audioExtensions);
+                        });
         std::sort (found.begin(), found.end(), [] (const juce::File& a, const juce::File& b)
-                   { return a.getFullPathName().compare (b.getFullPathName()) < 0; });
+                   {
+                       return a.getFullPathName().compare (b.getFullPathName()) < 0;
+                   });
         for (const auto& file : found)
             inputs.push_back (inputFor (file, file.getFullPathName()));
     }

@@ -18,8 +18,8 @@ struct PlotPoint
 struct PlotData
 {
     std::string title;
-    std::vector<PlotPoint> points;   // one per 100 ms, from the start
-    std::vector<double> joins;       // seconds where one file of an album ends and the next begins
+    std::vector<PlotPoint> points; // one per 100 ms, from the start
+    std::vector<double> joins; // seconds where one file of an album ends and the next begins
     float integrated = -300.0f;
 };
 

@@ -50,7 +50,10 @@ void measureAll (const std::vector<MeasureInput>& inputs,
             std::optional<FileMeasurement> result;
             {
                 std::unique_lock lock (mutex);
-                someFinished.wait_for (lock, std::chrono::milliseconds (250), [&] { return finished[delivered].has_value(); });
+                someFinished.wait_for (lock, std::chrono::milliseconds (250), [&]
+                                       {
+                                           return finished[delivered].has_value();
+                                       });
                 if (finished[delivered])
                 {
                     result = std::move (finished[delivered]);

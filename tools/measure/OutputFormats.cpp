@@ -18,11 +18,26 @@ struct Overloaded : Ts...
 std::string jsonValue (const Field::Value& value)
 {
     return std::visit (Overloaded {
-                           [] (std::monostate) { return std::string ("null"); },
-                           [] (const std::string& text) { return jsonQuoted (juce::String::fromUTF8 (text.c_str())); },
-                           [] (double number) { return jsonNumber (number); },
-                           [] (float number) { return jsonNumber (number); },
-                           [] (int number) { return std::to_string (number); },
+                           [] (std::monostate)
+                           {
+                               return std::string ("null");
+                           },
+                           [] (const std::string& text)
+                           {
+                               return jsonQuoted (juce::String::fromUTF8 (text.c_str()));
+                           },
+                           [] (double number)
+                           {
+                               return jsonNumber (number);
+                           },
+                           [] (float number)
+                           {
+                               return jsonNumber (number);
+                           },
+                           [] (int number)
+                           {
+                               return std::to_string (number);
+                           },
                        },
                        value);
 }
@@ -30,7 +45,10 @@ std::string jsonValue (const Field::Value& value)
 class JsonLines final : public RecordWriter
 {
 public:
-    explicit JsonLines (std::ostream& o) : out (o) {}
+    explicit JsonLines (std::ostream& o)
+        : out (o)
+    {
+    }
 
     void write (const Record& record) override
     {
@@ -68,7 +86,9 @@ std::string csvCell (const Field::Value& value)
 class Csv final : public RecordWriter
 {
 public:
-    Csv (std::ostream& o, std::vector<std::string> k) : out (o), keys (std::move (k))
+    Csv (std::ostream& o, std::vector<std::string> k)
+        : out (o),
+          keys (std::move (k))
     {
         for (std::size_t i = 0; i < keys.size(); ++i)
             out << (i == 0 ? "" : ",") << keys[i];
@@ -170,7 +190,8 @@ std::string padded (const std::string& text, int width)
 class Table final : public RecordWriter
 {
 public:
-    Table (std::ostream& o, const std::vector<std::string>& keys) : out (o)
+    Table (std::ostream& o, const std::vector<std::string>& keys)
+        : out (o)
     {
         for (const auto& column : tableColumns)
             if (std::find (keys.begin(), keys.end(), column.key) != keys.end())

@@ -20,7 +20,11 @@ std::string clock (double seconds)
 
 bool standardErrorIsTerminal() { return isatty (STDERR_FILENO) == 1; }
 
-ProgressLine::ProgressLine (std::ostream& terminal, bool shouldShow) : out (terminal), enabled (shouldShow) {}
+ProgressLine::ProgressLine (std::ostream& terminal, bool shouldShow)
+    : out (terminal),
+      enabled (shouldShow)
+{
+}
 
 void ProgressLine::show (const QueueProgress& p)
 {

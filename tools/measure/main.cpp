@@ -146,7 +146,10 @@ int main (int argc, char** argv)
             const PlotData plot { file.name.toStdString(), std::move (file.plotPoints), {}, file.last[readingIndex ("lufsI")] };
             allMeasured = writeText (plotFileFor (named (options.plot), file.name, plotNames), loudnessPlotSvg (plot, options.target)) && allMeasured;
         },
-        [&] (const QueueProgress& state) { progress.show (state); });
+        [&] (const QueueProgress& state)
+        {
+            progress.show (state);
+        });
     progress.erase();
 
     if (options.album)
