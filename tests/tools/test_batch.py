@@ -133,6 +133,11 @@ class Batch(unittest.TestCase):
             self.assertAlmostEqual(album[key], whole[key], delta=0.01, msg=key)
         self.assertAlmostEqual(album["plr"], album["maxTruePeak"] - album["lufsI"], places=4)
 
+        # An album of one file is that file, to the last bit.
+        single, alone = records(run("--album", self.files[0]))
+        for key in ("seconds", "lufsI", "lra", "maxMomentary", "maxShortTerm", "plr", "maxSamplePeak", "maxTruePeak"):
+            self.assertEqual(alone[key], single[key], key)
+
     def test_summaries_merged_in_halves_equal_one_run(self):
         one = records(run("--album", *self.files))[-1]
         first, second = self.root / "first.jsonl", self.root / "second.jsonl"
