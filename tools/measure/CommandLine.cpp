@@ -34,6 +34,8 @@ Examples:
   halvorine-measure --merge a.jsonl b.jsonl       the album of both runs, as one run gives it
   halvorine-measure --album --plot album.svg --target -14 album/
                                                   the album's loudness over time, in a browser
+  halvorine-measure --log --block 64 take.wav     readings every 100 ms, in host blocks of 64 samples
+  halvorine-measure -q masters/ > results.jsonl   no progress line, even on a terminal
   ffmpeg -i in.m4a -f wav - | halvorine-measure - read a WAV from standard input
 )";
 } // namespace
