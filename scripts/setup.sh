@@ -10,7 +10,7 @@ debian_packages=(
     build-essential cmake ninja-build ccache pkg-config
     libasound2-dev libwebkit2gtk-4.1-dev libgtk-3-dev libxrandr-dev libxinerama-dev libxcursor-dev
     libxcomposite-dev libxext-dev libxrender-dev libfreetype-dev libfontconfig1-dev libx11-dev
-    libgtest-dev libgmock-dev libbenchmark-dev libebur128-dev
+    libgtest-dev libgmock-dev libbenchmark-dev libebur128-dev libcli11-dev
     python3 python3-fonttools python3-brotli fonts-inter-variable
     chromium xvfb xauth imagemagick libxtst-dev locales ffmpeg
     ardour lilv-utils lv2-dev sordi jalv jackd2 xdotool

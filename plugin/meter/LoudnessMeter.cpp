@@ -254,16 +254,17 @@ void LoudnessMeter::addGatingBlock() noexcept
 
 void LoudnessMeter::updateIntegrated() noexcept
 {
-    const auto all = integratedHistogram.total();
+    integratedReading = integratedOf (integratedHistogram);
+}
+
+float LoudnessMeter::integratedOf (const IntegratedHistogram& histogram) noexcept
+{
+    const auto all = histogram.total();
     if (all.count == 0)
-    {
-        integratedReading = loudness::noLoudness;
-        return;
-    }
+        return loudness::noLoudness;
 
-    const auto gated = integratedHistogram.totalFrom (LoudnessHistogram<1000>::relativeGate (all, -10.0));
+    const auto gated = histogram.totalFrom (IntegratedHistogram::relativeGate (all, -10.0));
 
-    integratedReading = gated.count <= 0
-                            ? loudness::noLoudness
+    return gated.count <= 0 ? loudness::noLoudness
                             : static_cast<float> (loudness::fromMeanSquare (gated.energy / static_cast<double> (gated.count)));
 }

@@ -21,6 +21,9 @@ public:
     static constexpr int gatingBlockSlots = 4;
     static constexpr int stepsPerBlock = 10;
 
+    using IntegratedHistogram = LoudnessHistogram<1000>;
+    using RangeHistogram = LoudnessHistogram<750>;
+
     void prepare (double effectiveSampleRate, int inputChannels) noexcept;
 
     // channels[c] for c < numChannels hold numSamples samples each.
@@ -57,6 +60,15 @@ public:
     const Biquad& getHighPassDesign() const noexcept { return highPassDesign; }
     double getBlockEnergy (int channel, int slot) const noexcept { return blockEnergy[(size_t) channel][(size_t) slot]; }
 
+    // The gating data behind the integrated loudness and the range, for
+    // readers that pool several measurements into one (an album). Read it
+    // between blocks on the thread that processes, never from elsewhere.
+    const IntegratedHistogram& integratedGatingData() const noexcept { return integratedHistogram; }
+    const RangeHistogram& rangeGatingData() const noexcept { return rangeHistogram; }
+
+    // The integrated loudness of gating blocks pooled in a histogram.
+    static float integratedOf (const IntegratedHistogram& histogram) noexcept;
+
 private:
     int stepEnd() const noexcept;
     void completeStep (int measuredChannels) noexcept;
@@ -88,8 +100,8 @@ private:
     std::array<double, 2> stepStartSum {};
     int stepStartCount = 0;
     MomentaryLoudness momentaryLoudness;
-    LoudnessHistogram<1000> integratedHistogram;
-    LoudnessHistogram<750> rangeHistogram;
+    IntegratedHistogram integratedHistogram;
+    RangeHistogram rangeHistogram;
 
     float shortTermReading = loudness::noLoudness;
     float integratedReading = loudness::noLoudness;

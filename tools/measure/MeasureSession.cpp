@@ -1,30 +1,21 @@
 #include "MeasureSession.h"
 
 #include "MeasuredInput.h"
-#include "MeterReadings.h"
 #include "PrepareForStreaming.h"
 
 #include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
-#include <string>
 
 namespace
 {
-// Shortest text that reads back as the same value: readings are 32-bit
-// floats, positions and rates are doubles and keep all their digits.
 template <typename Number>
-std::string number (Number value)
+std::string shortest (Number value)
 {
     std::array<char, 32> text {};
     const auto result = std::to_chars (text.data(), text.data() + text.size(), value);
     return std::string (text.data(), result.ptr);
-}
-
-std::string quoted (const juce::String& text)
-{
-    return juce::JSON::toString (juce::var (text)).toStdString();
 }
 
 std::string fieldsOf (const MeterSnapshot& snapshot)
@@ -34,7 +25,7 @@ std::string fieldsOf (const MeterSnapshot& snapshot)
     {
         fields += i == 0 ? "\"" : ",\"";
         fields += meterReadings[i].key;
-        fields += "\":" + number (snapshot[i]);
+        fields += "\":" + jsonNumber (snapshot[i]);
     }
     return fields;
 }
@@ -62,29 +53,41 @@ juce::int64 logPosition (int n, double rate, juce::int64 total)
 }
 } // namespace
 
-bool measureFile (const juce::File& file,
-                  const MeasureOptions& options,
-                  juce::AudioFormatManager& formats,
-                  std::ostream& out,
-                  std::ostream& err)
+// Readings are 32-bit floats, positions and rates are doubles; each keeps
+// exactly the digits that read back as itself.
+std::string jsonNumber (double value) { return shortest (value); }
+std::string jsonNumber (float value) { return shortest (value); }
+
+std::string jsonQuoted (const juce::String& text)
 {
-    const auto name = file.getFullPathName();
+    return juce::JSON::toString (juce::var (text)).toStdString();
+}
+
+FileMeasurement measureFile (const juce::File& file,
+                             const juce::String& name,
+                             const MeasureOptions& options,
+                             juce::AudioFormatManager& formats)
+{
+    FileMeasurement result;
+    result.name = name;
+    const auto shownName = name.toStdString();
+
     std::string problem;
     auto input = openMeasuredInput (file, formats, problem);
     if (! input)
     {
-        err << "halvorine-measure: cannot read " << name.toStdString() << ": " << problem << '\n';
-        return false;
+        result.problem = problem;
+        return result;
     }
     if (input->headerDisagreement)
-        err << "halvorine-measure: " << name.toStdString() << ": " << *input->headerDisagreement << '\n';
+        result.notes += "halvorine-measure: " + shownName + ": " + *input->headerDisagreement + '\n';
     const auto& reader = input->reader;
 
     const int fileChannels = static_cast<int> (reader->numChannels);
     const int channels = std::min (fileChannels, 2);
     if (fileChannels > 2)
-        err << "halvorine-measure: " << name.toStdString() << " has " << fileChannels
-            << " channels; measuring the first two\n";
+        result.notes += "halvorine-measure: " + shownName + " has " + std::to_string (fileChannels)
+                        + " channels; measuring the first two\n";
 
     const double rate = reader->sampleRate;
     const int blockSize = std::max (1, options.blockSize);
@@ -100,13 +103,15 @@ bool measureFile (const juce::File& file,
     const double logRate = rate > 0.0 ? rate : 44100.0;
     juce::int64 position = 0;
     int nextLog = 1;
+    const bool everyTenth = options.log || options.keepPlotPoints;
+    float tenthTruePeak = -100.0f;
 
     while (position < total)
     {
-        // A logged line carries the readings at its own moment, so a host
-        // block that would run past that moment is cut there.
+        // A logged line or plotted point carries the readings at its own
+        // moment, so a host block that would run past that moment is cut there.
         auto end = std::min<juce::int64> (position + blockSize, total);
-        if (options.log)
+        if (everyTenth)
             end = std::min (end, logPosition (nextLog, logRate, total));
 
         const auto count = static_cast<int> (end - position);
@@ -118,17 +123,36 @@ bool measureFile (const juce::File& file,
         const auto now = readMeterSnapshot (processor);
         maxima.take (now);
 
-        while (options.log && position == logPosition (nextLog, logRate, total))
+        tenthTruePeak = std::max ({ tenthTruePeak, now[readingIndex ("tpL")], now[readingIndex ("tpR")] });
+        while (everyTenth && position == logPosition (nextLog, logRate, total))
         {
-            out << "{\"file\":" << quoted (name) << ",\"t\":" << number (nextLog / 10.0) << ',' << fieldsOf (now) << "}\n";
+            if (options.log)
+                result.logLines += "{\"file\":" + jsonQuoted (name) + ",\"t\":" + jsonNumber (nextLog / 10.0) + ',' + fieldsOf (now) + "}\n";
+            if (options.keepPlotPoints)
+                result.plotPoints.push_back ({ now[readingIndex ("lufsM")], now[readingIndex ("lufsST")], tenthTruePeak });
+            tenthTruePeak = -100.0f;
             ++nextLog;
         }
     }
 
-    const auto last = readMeterSnapshot (processor);
-    out << "{\"file\":" << quoted (name) << ",\"sampleRate\":" << number (rate) << ",\"channels\":" << fileChannels
-        << ",\"seconds\":" << number (rate > 0.0 ? static_cast<double> (total) / rate : 0.0) << ',' << fieldsOf (last)
-        << ",\"maxSamplePeak\":" << number (maxima.samplePeak) << ",\"maxTruePeak\":" << number (maxima.truePeak) << "}\n";
-    out.flush();
-    return true;
+    result.sampleRate = rate;
+    result.channels = fileChannels;
+    result.seconds = rate > 0.0 ? static_cast<double> (total) / rate : 0.0;
+    result.last = readMeterSnapshot (processor);
+    result.maxSamplePeak = maxima.samplePeak;
+    result.maxTruePeak = maxima.truePeak;
+
+    if (options.keepAlbumPart)
+    {
+        auto& part = result.albumPart.emplace();
+        part.name = name;
+        part.seconds = result.seconds;
+        part.maxSamplePeak = maxima.samplePeak;
+        part.maxTruePeak = maxima.truePeak;
+        part.maxMomentary = result.last[readingIndex ("maxMomentary")];
+        part.maxShortTerm = result.last[readingIndex ("maxShortTerm")];
+        part.integrated = processor.loudness.integratedGatingData();
+        part.range = processor.loudness.rangeGatingData();
+    }
+    return result;
 }

@@ -1,20 +1,52 @@
 #pragma once
 
+#include "AlbumSummary.h"
+#include "LoudnessPlot.h"
+#include "MeterReadings.h"
+
 #include <juce_audio_formats/juce_audio_formats.h>
 
-#include <ostream>
+#include <optional>
+#include <string>
 
 struct MeasureOptions
 {
     int blockSize = 512;
     bool log = false;
+    bool keepAlbumPart = false;
+    bool keepPlotPoints = false;
 };
 
-// Streams one audio file through a freshly prepared processor and writes its
-// readings as JSON lines to `out`. Problems go to `err`; returns false when the
-// file could not be measured.
-bool measureFile (const juce::File& file,
-                  const MeasureOptions& options,
-                  juce::AudioFormatManager& formats,
-                  std::ostream& out,
-                  std::ostream& err);
+// What one input gave: its readings at the end, or why it could not be
+// measured. Text meant for standard error is kept here rather than written at
+// once, so that files measured side by side still report in input order.
+struct FileMeasurement
+{
+    juce::String name;
+    std::optional<std::string> problem;
+    std::string notes;
+    std::string logLines;
+
+    double sampleRate = 0.0;
+    int channels = 0;
+    double seconds = 0.0;
+    MeterSnapshot last {};
+    float maxSamplePeak = -100.0f;
+    float maxTruePeak = -100.0f;
+    std::optional<AlbumPart> albumPart;
+    std::vector<PlotPoint> plotPoints;
+
+    bool measured() const { return ! problem.has_value(); }
+};
+
+// Streams one audio file (or a pipe) through a freshly prepared processor.
+// `name` is how the input is reported.
+FileMeasurement measureFile (const juce::File& file,
+                             const juce::String& name,
+                             const MeasureOptions& options,
+                             juce::AudioFormatManager& formats);
+
+// The JSON text of a number: the shortest that reads back as the same value.
+std::string jsonNumber (double value);
+std::string jsonNumber (float value);
+std::string jsonQuoted (const juce::String& text);

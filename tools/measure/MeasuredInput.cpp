@@ -181,8 +181,11 @@ std::optional<MeasuredInput> openMeasuredInput (const juce::File& given,
     // no telling name, and an edited file is a stream, so those go to every format.
     const auto openReader = [&] (std::vector<ByteEdit> byteEdits) -> std::unique_ptr<juce::AudioFormatReader>
     {
+        // A name without a telling extension, such as /dev/stdin redirected
+        // from a file, still gets every format offered.
         if (byteEdits.empty() && input.spool == nullptr)
-            return std::unique_ptr<juce::AudioFormatReader> (formats.createReaderFor (file));
+            if (auto byName = std::unique_ptr<juce::AudioFormatReader> (formats.createReaderFor (file)))
+                return byName;
         auto stream = std::make_unique<EditedFileStream> (file, std::move (byteEdits));
         return stream->openedOk() ? std::unique_ptr<juce::AudioFormatReader> (formats.createReaderFor (std::move (stream)))
                                   : nullptr;

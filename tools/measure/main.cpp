@@ -1,80 +1,177 @@
-#include "MeasureSession.h"
+#include "CommandLine.h"
+#include "InputWalk.h"
+#include "MeasureQueue.h"
+#include "ProgressLine.h"
 
 #include <juce_events/juce_events.h>
 
+#include <fstream>
 #include <iostream>
-#include <string>
 
 namespace
 {
-constexpr const char* usage =
-    "usage: halvorine-measure [--block N] [--log] FILE...\n"
-    "  Measures each audio file (WAV, AIFF, FLAC, Ogg, MP3) as the plug-in would\n"
-    "  and prints one JSON line per file.\n"
-    "  --block N  host block size in samples (default 512)\n"
-    "  --log      also print the readings every 100 ms of audio\n";
-
-bool parseBlockSize (const std::string& text, int& blockSize)
+juce::File named (const std::string& path)
 {
-    try
+    return juce::File::getCurrentWorkingDirectory().getChildFile (juce::String::fromUTF8 (path.c_str()));
+}
+
+// The album of summaries written earlier: no audio is measured.
+int mergeSummaries (const ToolOptions& options)
+{
+    Album album;
+    for (const auto& path : options.inputs)
     {
-        std::size_t used = 0;
-        const int value = std::stoi (text, &used);
-        if (used != text.size() || value < 1 || value > (1 << 20))
-            return false;
-        blockSize = value;
-        return true;
+        std::string problem;
+        const auto parts = readSummary (named (path), problem);
+        if (! parts)
+        {
+            std::cerr << "halvorine-measure: cannot read summary " << path << ": " << problem << '\n';
+            return exitStatus::unreadable;
+        }
+        for (const auto& part : *parts)
+            album.add (part);
     }
-    catch (const std::exception&)
-    {
-        return false;
-    }
+
+    const auto record = albumRecord (album.figures(), options.target);
+    makeRecordWriter (options.format, std::cout, albumRecordKeys (options.target.has_value()))->write (record);
+    return passes (record) ? exitStatus::ok : exitStatus::targetMissed;
+}
+
+bool writeText (const juce::File& file, const std::string& text)
+{
+    file.getParentDirectory().createDirectory();
+    std::ofstream out (file.getFullPathName().toStdString(), std::ios::binary | std::ios::trunc);
+    out << text;
+    out.flush();
+    if (! out)
+        std::cerr << "halvorine-measure: cannot write " << file.getFullPathName().toStdString() << '\n';
+    return static_cast<bool> (out);
+}
+
+// Where each input's own plot goes when there are several: NAME.svg in the
+// folder, numbered when two inputs share a name.
+juce::File plotFileFor (const juce::File& folder, const juce::String& inputName, juce::StringArray& used)
+{
+    auto stem = juce::File::createLegalFileName (inputName == "-" ? "stdin" : juce::File (inputName).getFileNameWithoutExtension());
+    auto name = stem;
+    for (int n = 2; used.contains (name); ++n)
+        name = stem + "-" + juce::String (n);
+    used.add (name);
+    return folder.getChildFile (name + ".svg");
+}
+
+std::vector<std::string> columnsFor (const ToolOptions& options)
+{
+    auto keys = fileRecordKeys (options.target.has_value());
+    if (options.album)
+        keys.insert (keys.begin(), "album");
+    return keys;
 }
 } // namespace
 
 int main (int argc, char** argv)
 {
+    auto parsed = parseCommandLine (argc, argv);
+    if (const auto* status = std::get_if<int> (&parsed))
+        return *status;
+    const auto& options = std::get<ToolOptions> (parsed);
+
     juce::ScopedJuceInitialiser_GUI juce;
-    MeasureOptions options;
-    juce::StringArray files;
 
-    for (int i = 1; i < argc; ++i)
+    if (options.merge)
+        return mergeSummaries (options);
+
+    std::ofstream summary;
+    if (! options.summaryFile.empty())
     {
-        const std::string arg = argv[i];
-        if (arg == "--help" || arg == "-h")
+        summary.open (named (options.summaryFile).getFullPathName().toStdString(), std::ios::binary | std::ios::trunc);
+        if (! summary)
         {
-            std::cout << usage;
-            return 0;
+            std::cerr << "halvorine-measure: cannot write the summary " << options.summaryFile << '\n';
+            return exitStatus::unreadable;
         }
-        if (arg == "--log")
-            options.log = true;
-        else if (arg == "--block")
-        {
-            if (i + 1 >= argc || ! parseBlockSize (argv[++i], options.blockSize))
-            {
-                std::cerr << "halvorine-measure: --block needs a whole number from 1 to 1048576\n" << usage;
-                return 2;
-            }
-        }
-        else
-            files.add (juce::String::fromUTF8 (argv[i]));
     }
 
-    if (files.isEmpty())
-    {
-        std::cerr << usage;
-        return 2;
-    }
+    juce::StringArray arguments;
+    for (const auto& input : options.inputs)
+        arguments.add (juce::String::fromUTF8 (input.c_str()));
+    const auto inputs = walkInputs (arguments);
 
-    juce::AudioFormatManager formats;
-    formats.registerBasicFormats();
+    ProgressLine progress (std::cerr, ! options.quiet && standardErrorIsTerminal());
+    const auto writer = makeRecordWriter (options.format, std::cout, columnsFor (options));
 
+    Album album;
+    const bool onePlot = options.album || inputs.size() == 1;
+    PlotData albumPlot;
+    juce::StringArray plotNames;
     bool allMeasured = true;
-    for (const auto& path : files)
-    {
-        const auto file = juce::File::getCurrentWorkingDirectory().getChildFile (path);
-        allMeasured = measureFile (file, options, formats, std::cout, std::cerr) && allMeasured;
-    }
+    bool allPass = true;
+    measureAll (
+        inputs,
+        options.jobs,
+        options.measure,
+        [&] (FileMeasurement&& file)
+        {
+            progress.erase();
+            std::cerr << file.notes;
+            if (! file.measured())
+            {
+                std::cerr << "halvorine-measure: cannot read " << file.name.toStdString() << ": " << *file.problem << '\n';
+                allMeasured = false;
+                return;
+            }
+            std::cout << file.logLines;
+            const auto record = fileRecord (file, options.target);
+            allPass = passes (record) && allPass;
+            writer->write (record);
 
-    return allMeasured ? 0 : 1;
+            if (file.albumPart)
+            {
+                if (summary.is_open())
+                    summary << summaryLine (*file.albumPart) << std::flush;
+                album.add (*file.albumPart);
+            }
+
+            if (options.plot.empty())
+                return;
+            if (onePlot)
+            {
+                albumPlot.title = options.album ? "Album" : file.name.toStdString();
+                if (! albumPlot.points.empty())
+                    albumPlot.joins.push_back (static_cast<double> (albumPlot.points.size()) / 10.0);
+                albumPlot.points.insert (albumPlot.points.end(), file.plotPoints.begin(), file.plotPoints.end());
+                albumPlot.integrated = file.last[readingIndex ("lufsI")];
+                return;
+            }
+            const PlotData plot { file.name.toStdString(), std::move (file.plotPoints), {}, file.last[readingIndex ("lufsI")] };
+            allMeasured = writeText (plotFileFor (named (options.plot), file.name, plotNames), loudnessPlotSvg (plot, options.target)) && allMeasured;
+        },
+        [&] (const QueueProgress& state)
+        {
+            progress.show (state);
+        });
+    progress.erase();
+
+    if (options.album)
+    {
+        const auto figures = album.figures();
+        const auto record = albumRecord (figures, options.target);
+        allPass = passes (record) && allPass;
+        writer->write (record);
+        albumPlot.integrated = figures.lufsI;
+        albumPlot.title = "Album of " + std::to_string (figures.files) + " files";
+    }
+    if (! options.plot.empty() && onePlot && ! inputs.empty())
+        allMeasured = writeText (named (options.plot), loudnessPlotSvg (albumPlot, options.target)) && allMeasured;
+
+    if (summary.is_open() && ! summary.flush())
+    {
+        std::cerr << "halvorine-measure: could not write all of the summary " << options.summaryFile << '\n';
+        allMeasured = false;
+    }
+    if (inputs.empty())
+        std::cerr << "halvorine-measure: no audio files found\n";
+    if (! allMeasured || inputs.empty())
+        return exitStatus::unreadable;
+    return allPass ? exitStatus::ok : exitStatus::targetMissed;
 }

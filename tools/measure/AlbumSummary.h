@@ -1,0 +1,60 @@
+#pragma once
+
+#include "meter/LoudnessMeter.h"
+
+#include <juce_core/juce_core.h>
+
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+// What one file adds to an album: the gating data its integrated loudness and
+// range were judged from, and its maxima. Pooling these gives the album's
+// figures exactly as the engine judges one measurement, not an average.
+struct AlbumPart
+{
+    juce::String name;
+    double seconds = 0.0;
+    float maxSamplePeak = -100.0f;
+    float maxTruePeak = -100.0f;
+    float maxMomentary = loudness::noLoudness;
+    float maxShortTerm = loudness::noLoudness;
+    LoudnessMeter::IntegratedHistogram integrated;
+    LoudnessMeter::RangeHistogram range;
+};
+
+struct AlbumFigures
+{
+    int files = 0;
+    double seconds = 0.0;
+    float lufsI = loudness::noLoudness;
+    float lra = loudness::noRange;
+    float maxMomentary = loudness::noLoudness;
+    float maxShortTerm = loudness::noLoudness;
+    float plr = loudness::noRatio;
+    float maxSamplePeak = -100.0f;
+    float maxTruePeak = -100.0f;
+};
+
+// Parts pooled in the order they are added. Sums of energies are floating
+// point, so the same parts in the same order give the same figures bit for bit.
+class Album
+{
+public:
+    void add (const AlbumPart& part);
+    AlbumFigures figures() const;
+
+private:
+    AlbumPart pooled;
+    int files = 0;
+};
+
+// A summary is a file of JSON lines, one per measured file, holding its part
+// of an album; summaries written by runs over parts of a catalogue merge into
+// the figures of one run over all of it.
+std::string summaryLine (const AlbumPart& part);
+
+// The parts a summary holds, in its order; nothing, with the reason in
+// `problem`, when it is not a summary this tool wrote.
+std::optional<std::vector<AlbumPart>> readSummary (const juce::File& file, std::string& problem);
