@@ -95,8 +95,15 @@ void libebur128Stereo (benchmark::State& state)
     state.SetItemsProcessed (state.iterations() * static_cast<std::int64_t> (frames));
 }
 
+// Argument: the true-peak path (0 portable, 1 AVX, 2 AVX-512).
 void truePeakOnly (benchmark::State& state)
 {
+    const auto path = static_cast<truepeak::Path> (state.range (0));
+    if (path > truepeak::widestPath())
+    {
+        state.SkipWithError ("this processor does not run that path");
+        return;
+    }
     const auto& audio = programme();
     std::vector<float> left (audio.size() / 2);
     for (std::size_t i = 0; i < left.size(); ++i)
@@ -105,7 +112,7 @@ void truePeakOnly (benchmark::State& state)
     for (auto _ : state)
     {
         for (std::size_t start = 0; start + 512 <= left.size(); start += 512)
-            benchmark::DoNotOptimize (runTruePeak (left.data() + start, 512, history));
+            benchmark::DoNotOptimize (runTruePeak (left.data() + start, 512, history, path));
     }
     state.SetItemsProcessed (state.iterations() * static_cast<std::int64_t> (left.size() / 512 * 512));
 }
@@ -176,7 +183,7 @@ std::string lastArgument (const std::string& name)
 
 BENCHMARK (processBlockStereo)->ArgsProduct ({ { 32, 512, 4096 }, { 44100, 48000 } })->Unit (benchmark::kMillisecond);
 BENCHMARK (libebur128Stereo)->Arg (44100)->Arg (48000)->Unit (benchmark::kMillisecond);
-BENCHMARK (truePeakOnly)->Unit (benchmark::kMillisecond);
+BENCHMARK (truePeakOnly)->Arg (0)->Arg (1)->Arg (2)->Unit (benchmark::kMillisecond);
 BENCHMARK (loudnessOnly)->Unit (benchmark::kMillisecond);
 BENCHMARK (needleOnly)->Unit (benchmark::kMillisecond);
 
