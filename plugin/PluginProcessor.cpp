@@ -79,17 +79,11 @@ void QuorvelAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
     const float* left = buffer.getReadPointer (0);
     const float* right = stereo ? buffer.getReadPointer (1) : left;
 
-    if (stereo)
-    {
-        Needle::runPair (needle[0], needle[1], left, right, numSamples, invSampleRate);
-    }
-    else
+    if (! stereo)
     {
         needle[0].run (left, numSamples, invSampleRate);
         needle[1] = needle[0];
     }
-    vuL.store (needle[0].reading(), std::memory_order_relaxed);
-    vuR.store (needle[1].reading(), std::memory_order_relaxed);
 
     const bool silent = buffer.hasBeenCleared();
     const float peakLeft = silent ? 0.0f : samplePeakOf (left, numSamples);
@@ -108,7 +102,14 @@ void QuorvelAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
     if (resetRequested.exchange (false))
         loudness.requestedReset();
 
-    loudness.process (buffer.getArrayOfReadPointers(), numChannels, numSamples);
+    // In stereo the needles ride through the K-weighting filters' loop, which
+    // costs little more than either alone.
+    if (stereo)
+        loudness.process (buffer.getArrayOfReadPointers(), numChannels, numSamples, needle[0], needle[1], invSampleRate);
+    else
+        loudness.process (buffer.getArrayOfReadPointers(), numChannels, numSamples);
+    vuL.store (needle[0].reading(), std::memory_order_relaxed);
+    vuR.store (needle[1].reading(), std::memory_order_relaxed);
     loudness.takeTruePeak (std::max (trueLeft, trueRight));
     publishLoudness();
 }
