@@ -58,6 +58,7 @@ struct SectionPair
         }
     }
 };
+
 // Both channels side by side; Step runs alongside each sample, for whatever
 // else rides through the same loop.
 template <typename Step>
