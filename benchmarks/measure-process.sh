@@ -42,7 +42,7 @@ for ((i = 0; i < runs; i++)); do
   for name in "${order[@]}"; do
     read -r real user sys < <({ time ${commands[$name]} > /dev/null 2>&1; } 2>&1)
     times[$name]+="$real "
-    cpu[$name]+="$(echo "$user + $sys" | bc) "
+    cpu[$name]+="$(awk -v u="$user" -v s="$sys" 'BEGIN { print u + s }') "
   done
 done
 
@@ -57,10 +57,9 @@ for name in "${order[@]}"; do
 done
 ratios() {
   local -n m=$1
-  printf "halvorine / libebur128 = %.2f, halvorine / ffmpeg = %.2f, libebur128 / ffmpeg = %.2f" \
-    "$(echo "${m[halvorine]} / ${m[libebur128]}" | bc -l)" \
-    "$(echo "${m[halvorine]} / ${m[ffmpeg]}" | bc -l)" \
-    "$(echo "${m[libebur128]} / ${m[ffmpeg]}" | bc -l)"
+  awk -v h="${m[halvorine]}" -v l="${m[libebur128]}" -v f="${m[ffmpeg]}" 'BEGIN {
+    printf "halvorine / libebur128 = %.2f, halvorine / ffmpeg = %.2f, libebur128 / ffmpeg = %.2f", h / l, h / f, l / f
+  }'
 }
 echo "ratio, wall:      $(ratios medians)"
 echo "ratio, processor: $(ratios cpuMedians)"
