@@ -20,30 +20,33 @@ namespace
 constexpr double rate = 48000.0;
 constexpr int seconds = 20;
 
-const std::vector<float>& programme()
+// Programme-like stereo audio, interleaved, at the given rate; made once per rate.
+const std::vector<float>& programme (double sampleRate = rate)
 {
-    static const auto audio = []
-    {
-        std::mt19937 random (1);
-        std::normal_distribution<float> noise (0.0f, 0.1f);
-        std::vector<float> out (static_cast<std::size_t> (rate) * seconds * 2);
-        for (std::size_t i = 0; i < out.size() / 2; ++i)
-        {
-            const double t = static_cast<double> (i) / rate;
-            const auto envelope = static_cast<float> (0.5 + 0.5 * std::sin (2.0 * std::numbers::pi * t / 5.0));
-            const auto tone = static_cast<float> (0.2 * std::sin (2.0 * std::numbers::pi * 440.0 * t));
-            out[2 * i] = envelope * (tone + noise (random));
-            out[2 * i + 1] = envelope * (0.7f * tone + noise (random));
-        }
+    static std::map<double, std::vector<float>> made;
+    auto& out = made[sampleRate];
+    if (! out.empty())
         return out;
-    }();
-    return audio;
+    std::mt19937 random (1);
+    std::normal_distribution<float> noise (0.0f, 0.1f);
+    out.resize (static_cast<std::size_t> (sampleRate) * seconds * 2);
+    for (std::size_t i = 0; i < out.size() / 2; ++i)
+    {
+        const double t = static_cast<double> (i) / sampleRate;
+        const auto envelope = static_cast<float> (0.5 + 0.5 * std::sin (2.0 * std::numbers::pi * t / 5.0));
+        const auto tone = static_cast<float> (0.2 * std::sin (2.0 * std::numbers::pi * 440.0 * t));
+        out[2 * i] = envelope * (tone + noise (random));
+        out[2 * i + 1] = envelope * (0.7f * tone + noise (random));
+    }
+    return out;
 }
 
+// Arguments: block size, sample rate.
 void processBlockStereo (benchmark::State& state)
 {
     const auto blockSize = static_cast<int> (state.range (0));
-    const auto& audio = programme();
+    const auto sampleRate = static_cast<double> (state.range (1));
+    const auto& audio = programme (sampleRate);
     const auto frames = static_cast<int> (audio.size() / 2);
 
     std::vector<float> left ((size_t) frames), right ((size_t) frames);
@@ -55,7 +58,7 @@ void processBlockStereo (benchmark::State& state)
     float* channels[] = { left.data(), right.data() };
 
     QuorvelAudioProcessor processor;
-    processor.prepareToPlay (rate, blockSize);
+    processor.prepareToPlay (sampleRate, blockSize);
     juce::MidiBuffer midi;
 
     for (auto _ : state)
@@ -70,15 +73,17 @@ void processBlockStereo (benchmark::State& state)
     state.SetItemsProcessed (state.iterations() * (frames / blockSize) * blockSize);
 }
 
+// Argument: sample rate.
 void libebur128Stereo (benchmark::State& state)
 {
-    const auto& audio = programme();
+    const auto sampleRate = static_cast<unsigned long> (state.range (0));
+    const auto& audio = programme (static_cast<double> (sampleRate));
     const auto frames = audio.size() / 2;
     const int mode = EBUR128_MODE_I | EBUR128_MODE_LRA | EBUR128_MODE_TRUE_PEAK | EBUR128_MODE_SAMPLE_PEAK;
 
     for (auto _ : state)
     {
-        auto* meter = ebur128_init (2, static_cast<unsigned long> (rate), mode);
+        auto* meter = ebur128_init (2, sampleRate, mode);
         for (std::size_t start = 0; start < frames; start += 512)
             ebur128_add_frames_float (meter, audio.data() + 2 * start, std::min<std::size_t> (512, frames - start));
         double integrated = 0.0, range = 0.0, peak = 0.0;
@@ -91,8 +96,15 @@ void libebur128Stereo (benchmark::State& state)
     state.SetItemsProcessed (state.iterations() * static_cast<std::int64_t> (frames));
 }
 
+// Argument: the true-peak path (0 portable, 1 AVX, 2 AVX-512).
 void truePeakOnly (benchmark::State& state)
 {
+    const auto path = static_cast<truepeak::Path> (state.range (0));
+    if (path > truepeak::widestPath())
+    {
+        state.SkipWithError ("this processor does not run that path");
+        return;
+    }
     const auto& audio = programme();
     std::vector<float> left (audio.size() / 2);
     for (std::size_t i = 0; i < left.size(); ++i)
@@ -101,7 +113,7 @@ void truePeakOnly (benchmark::State& state)
     for (auto _ : state)
     {
         for (std::size_t start = 0; start + 512 <= left.size(); start += 512)
-            benchmark::DoNotOptimize (runTruePeak (left.data() + start, 512, history));
+            benchmark::DoNotOptimize (runTruePeak (left.data() + start, 512, history, path));
     }
     state.SetItemsProcessed (state.iterations() * static_cast<std::int64_t> (left.size() / 512 * 512));
 }
@@ -200,7 +212,8 @@ void historyWholeTake (benchmark::State& state)
     state.counters["pieces"] = static_cast<double> (pieces) / static_cast<double> (state.iterations());
 }
 
-// Records throughput so the ratios can be printed after the table.
+// Records throughput so the ratios can be printed after the table: the median
+// when the runs are repeated, else the single run.
 class RatioReporter : public benchmark::ConsoleReporter
 {
 public:
@@ -209,16 +222,26 @@ public:
     void ReportRuns (const std::vector<Run>& runs) override
     {
         for (const auto& run : runs)
-            if (run.counters.count ("items_per_second") != 0)
-                samplesPerSecond[run.benchmark_name()] = run.counters.at ("items_per_second");
+        {
+            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+            const bool single = run.run_type == Run::RT_Iteration && run.repetitions <= 1;
+            if ((median || single) && run.counters.count ("items_per_second") != 0)
+                samplesPerSecond[run.run_name.str()] = run.counters.at ("items_per_second");
+        }
         ConsoleReporter::ReportRuns (runs);
     }
 };
-} // namespace
 
-BENCHMARK (processBlockStereo)->Arg (32)->Arg (512)->Arg (4096)->Unit (benchmark::kMillisecond);
-BENCHMARK (libebur128Stereo)->Unit (benchmark::kMillisecond);
-BENCHMARK (truePeakOnly)->Unit (benchmark::kMillisecond);
+// "processBlockStereo/512/44100" -> "44100".
+std::string lastArgument (const std::string& name)
+{
+    return name.substr (name.rfind ('/') + 1);
+}
+} // namespace} // namespace
+
+BENCHMARK (processBlockStereo)->ArgsProduct ({ { 32, 512, 4096 }, { 44100, 48000 } })->Unit (benchmark::kMillisecond);
+BENCHMARK (libebur128Stereo)->Arg (44100)->Arg (48000)->Unit (benchmark::kMillisecond);
+BENCHMARK (truePeakOnly)->Arg (0)->Arg (1)->Arg (2)->Unit (benchmark::kMillisecond);
 BENCHMARK (loudnessOnly)->Unit (benchmark::kMillisecond);
 BENCHMARK (needleOnly)->Unit (benchmark::kMillisecond);
 BENCHMARK (historyPiece)->Unit (benchmark::kMillisecond);
@@ -231,16 +254,17 @@ int main (int argc, char** argv)
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks (&reporter);
 
-    const auto reference = reporter.samplesPerSecond["libebur128Stereo"];
-    if (reference <= 0.0)
-        return 0;
-
-    std::cout << "\nThroughput in samples per second per channel (48 kHz stereo):\n";
+    std::cout << "\nThroughput in samples per second per channel (stereo; medians when repeated):\n";
     for (const auto& [name, rateOf] : reporter.samplesPerSecond)
     {
         std::cout << "  " << name << ": " << rateOf / 1.0e6 << " M/s";
         if (name.rfind ("processBlockStereo", 0) == 0)
-            std::cout << ", " << rateOf / reference << " x libebur128, " << 1.0e9 / rateOf << " ns per stereo frame";
+        {
+            const auto reference = reporter.samplesPerSecond["libebur128Stereo/" + lastArgument (name)];
+            if (reference > 0.0)
+                std::cout << ", " << rateOf / reference << " x libebur128 at the same rate";
+            std::cout << ", " << 1.0e9 / rateOf << " ns per stereo frame";
+        }
         std::cout << '\n';
     }
     return 0;

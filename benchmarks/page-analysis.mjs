@@ -83,6 +83,8 @@ async function yieldCost(page, n) {
   }, n);
 }
 
+const loadAverages = () => os.loadavg().map((l) => l.toFixed(1)).join(" ");
+const loadBefore = loadAverages();
 const tmp = await fs.mkdtemp(path.join(os.tmpdir(), "halvorine-bench-"));
 const env = { server: await startServer(), browser: await launch() };
 try {
@@ -103,12 +105,18 @@ try {
 
   const pageS = median(pageRuns.map((r) => r.seconds));
   const ffS = median(ffRuns.map((r) => r.seconds));
-  console.log(`page   ${pageS.toFixed(2)} s (read and decode ${median(pageRuns.map((r) => r.decodeSeconds)).toFixed(2)} s), `
+  console.log(`page   ${pageS.toFixed(2)} s (before the first slice is measured ${median(pageRuns.map((r) => r.decodeSeconds)).toFixed(2)} s), `
     + `${pageRuns[0].text}, ${median(pageRuns.map((r) => r.fps)).toFixed(0)} frames/s drawn meanwhile`);
   console.log(`ffmpeg ${ffS.toFixed(2)} s, ${ffRuns[0].lufs.toFixed(1)} LUFS (ebur128 filter)`);
   console.log(`ratio  page / ffmpeg = ${(pageS / ffS).toFixed(2)} (median of ${RUNS} runs each)`);
   const each = (runs) => runs.map((r) => r.seconds.toFixed(2)).join(" ");
+  const spread = (runs) => {
+    const xs = runs.map((r) => r.seconds);
+    return `${Math.min(...xs).toFixed(2)} to ${Math.max(...xs).toFixed(2)} s`;
+  };
+  console.log(`spread page ${spread(pageRuns)}; ffmpeg ${spread(ffRuns)}; ratio of the fastest runs ${(Math.min(...pageRuns.map((r) => r.seconds)) / Math.min(...ffRuns.map((r) => r.seconds))).toFixed(2)}`);
   console.log(`runs   page ${each(pageRuns)} s; ffmpeg ${each(ffRuns)} s (a busy machine shows as spread)`);
+  console.log(`load   ${loadBefore} before, ${loadAverages()} after (1, 5, 15-minute load averages; ${os.cpus().length} cores)`);
   console.log(`yield  ${slices} slices: message channel ${(yields.message / 1000).toFixed(3)} s, `
     + `zero-delay timer ${(yields.timer / 1000).toFixed(3)} s`);
 } finally {

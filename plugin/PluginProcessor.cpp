@@ -80,17 +80,11 @@ void QuorvelAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
     const float* left = buffer.getReadPointer (0);
     const float* right = stereo ? buffer.getReadPointer (1) : left;
 
-    if (stereo)
-    {
-        Needle::runPair (needle[0], needle[1], left, right, numSamples, invSampleRate);
-    }
-    else
+    if (! stereo)
     {
         needle[0].run (left, numSamples, invSampleRate);
         needle[1] = needle[0];
     }
-    vuL.store (needle[0].reading(), std::memory_order_relaxed);
-    vuR.store (needle[1].reading(), std::memory_order_relaxed);
 
     const bool silent = buffer.hasBeenCleared();
     const float peakLeft = silent ? 0.0f : samplePeakOf (left, numSamples);
@@ -111,6 +105,8 @@ void QuorvelAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
     }
 
     measureLoudnessAndTruePeaks (left, right, stereo, numSamples);
+    vuL.store (needle[0].reading(), std::memory_order_relaxed);
+    vuR.store (needle[1].reading(), std::memory_order_relaxed);
     publishLoudness();
 }
 
@@ -132,8 +128,13 @@ void QuorvelAudioProcessor::measureLoudnessAndTruePeaks (const float* left, cons
         trueRight = std::max (trueRight, spanRight);
         blockTruePeak = std::max ({ blockTruePeak, spanLeft, spanRight });
 
+        // In stereo the needles ride through the K-weighting filters' loop,
+        // which costs little more than either alone.
         const float* channels[] = { left + done, right + done };
-        loudness.process (channels, stereo ? 2 : 1, span);
+        if (stereo)
+            loudness.process (channels, 2, span, needle[0], needle[1], invSampleRate);
+        else
+            loudness.process (channels, 1, span);
         done += span;
 
         if (span == untilBlockEnd)

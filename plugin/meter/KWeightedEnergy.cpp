@@ -58,20 +58,24 @@ struct SectionPair
         }
     }
 };
-} // namespace
 
-void addKWeightedEnergy (std::array<Biquad, 2>& shelf,
-                         std::array<Biquad, 2>& highPass,
-                         const float* left,
-                         const float* right,
-                         int numSamples,
-                         std::array<double, 2>& sums) noexcept
+// Both channels side by side; Step runs alongside each sample, for whatever
+// else rides through the same loop.
+template <typename Step>
+[[gnu::always_inline]] inline void addPairEnergy (std::array<Biquad, 2>& shelf,
+                                                  std::array<Biquad, 2>& highPass,
+                                                  const float* left,
+                                                  const float* right,
+                                                  int numSamples,
+                                                  std::array<double, 2>& sums,
+                                                  Step&& alongside) noexcept
 {
     SectionPair first (shelf), second (highPass);
     Double2 total { sums[0], sums[1] };
 
     for (int i = 0; i < numSamples; ++i)
     {
+        alongside (left[i], right[i]);
         Double2 x { static_cast<double> (left[i]), static_cast<double> (right[i]) };
 
         if (! (std::isfinite (x[0]) && std::isfinite (x[1])))
@@ -94,4 +98,33 @@ void addKWeightedEnergy (std::array<Biquad, 2>& shelf,
     first.storeStateTo (shelf);
     second.storeStateTo (highPass);
     sums = { total[0], total[1] };
+}
+} // namespace
+
+void addKWeightedEnergy (std::array<Biquad, 2>& shelf,
+                         std::array<Biquad, 2>& highPass,
+                         const float* left,
+                         const float* right,
+                         int numSamples,
+                         std::array<double, 2>& sums) noexcept
+{
+    addPairEnergy (shelf, highPass, left, right, numSamples, sums, [] (float, float) {});
+}
+
+void addKWeightedEnergy (std::array<Biquad, 2>& shelf,
+                         std::array<Biquad, 2>& highPass,
+                         const float* left,
+                         const float* right,
+                         int numSamples,
+                         std::array<double, 2>& sums,
+                         needle::Float2& needlePositions,
+                         needle::Float2& needleVelocities,
+                         float dt) noexcept
+{
+    // In locals, so the needles' state stays in registers through the loop.
+    needle::Float2 p = needlePositions, v = needleVelocities;
+    addPairEnergy (shelf, highPass, left, right, numSamples, sums,
+                   [&p, &v, dt] (float l, float r) { needle::stepPair (p, v, l, r, dt); });
+    needlePositions = p;
+    needleVelocities = v;
 }

@@ -101,14 +101,41 @@ void LoudnessMeter::updatePeakToLoudness() noexcept
 
 void LoudnessMeter::process (const float* const* channels, int numChannels, int numSamples) noexcept
 {
+    processWith (channels, numChannels, numSamples, nullptr, nullptr, 0.0f);
+}
+
+void LoudnessMeter::process (const float* const* channels, int numChannels, int numSamples,
+                             Needle& leftNeedle, Needle& rightNeedle, float dt) noexcept
+{
+    processWith (channels, numChannels, numSamples, &leftNeedle, &rightNeedle, dt);
+}
+
+void LoudnessMeter::processWith (const float* const* channels, int numChannels, int numSamples,
+                                 Needle* leftNeedle, Needle* rightNeedle, float dt) noexcept
+{
     const int measured = std::max (1, std::min (channelCount, numChannels));
+    const bool needles = leftNeedle != nullptr && rightNeedle != nullptr && numChannels >= 2;
+    // Measuring one channel of two, the loop below carries no needles: they run on their own.
+    if (needles && measured != 2)
+        Needle::runPair (*leftNeedle, *rightNeedle, channels[0], channels[1], numSamples, dt);
+    const bool needlesAlongside = needles && measured == 2;
+    // Carried unsettled across the steps, as Needle::runPair() carries them across its block.
+    needle::Float2 positions {}, velocities {};
+    if (needlesAlongside)
+    {
+        positions = needle::Float2 { leftNeedle->position, rightNeedle->position };
+        velocities = needle::Float2 { leftNeedle->velocity, rightNeedle->velocity };
+    }
     int done = 0;
 
     while (done < numSamples)
     {
         const int stretch = std::min (numSamples - done, stepEnd() - runningCount);
 
-        if (measured == 2)
+        if (needlesAlongside)
+            addKWeightedEnergy (shelf, highPass, channels[0] + done, channels[1] + done, stretch, runningSum,
+                                positions, velocities, dt);
+        else if (measured == 2)
             addKWeightedEnergy (shelf, highPass, channels[0] + done, channels[1] + done, stretch, runningSum);
         else
             addKWeightedEnergy (shelf[0], highPass[0], channels[0] + done, stretch, runningSum[0]);
@@ -119,6 +146,12 @@ void LoudnessMeter::process (const float* const* channels, int numChannels, int 
         // A loop, because at absurdly low rates a step can span no samples.
         while (runningCount >= stepEnd())
             completeStep (measured);
+    }
+
+    if (needlesAlongside)
+    {
+        leftNeedle->settle (positions[0], velocities[0]);
+        rightNeedle->settle (positions[1], velocities[1]);
     }
 }
 

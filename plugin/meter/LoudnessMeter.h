@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Biquad.h"
+#include "Needle.h"
 #include "Loudness.h"
 #include "LoudnessHistogram.h"
 #include "MomentaryLoudness.h"
@@ -28,6 +29,13 @@ public:
 
     // channels[c] for c < numChannels hold numSamples samples each.
     void process (const float* const* channels, int numChannels, int numSamples) noexcept;
+
+    // The same, with a pair of needles driven through the first two channels
+    // (numChannels at least 2) exactly as by Needle::runPair(), dt seconds a
+    // sample: measuring stereo, in the same loop as the K-weighting filters,
+    // which costs little more than either alone.
+    void process (const float* const* channels, int numChannels, int numSamples,
+                  Needle& leftNeedle, Needle& rightNeedle, float dt) noexcept;
 
     // The caller's true peak of the audio just processed, as a linear
     // magnitude, for the peak-to-loudness ratio.
@@ -70,6 +78,8 @@ public:
     static float integratedOf (const IntegratedHistogram& histogram) noexcept;
 
 private:
+    void processWith (const float* const* channels, int numChannels, int numSamples,
+                      Needle* leftNeedle, Needle* rightNeedle, float dt) noexcept;
     int stepEnd() const noexcept;
     void completeStep (int measuredChannels) noexcept;
     void completeBlock (int measuredChannels) noexcept;

@@ -24,6 +24,6 @@ struct Needle
     // The published level: a needle resting against its lower stop reads 0.
     float reading() const noexcept { return position > 0.0f ? position : 0.0f; }
 
-private:
+    // Takes the state a run left, from rest again if it is not finite.
     void settle (float p, float v) noexcept;
 };

@@ -40,10 +40,98 @@ inline Float4 magnitude (Float4 v) noexcept
 }
 
 inline Float4 larger (Float4 a, Float4 b) noexcept { return a > b ? a : b; }
+
+// Runs of Vector (lanes floats wide) consecutive new samples, the four phases
+// in four sums, every lane starting at 0 and adding tap 0 to 11 in order, as
+// the portable loop below does for one sample. `newest` points at the first
+// run's newest sample in the delay line; returns how many samples it took.
+template <typename Vector, int lanes>
+[[gnu::always_inline]] inline int runWide (const float* newest, int count, float& peak) noexcept
+{
+    using namespace truepeak;
+    constexpr float inf = std::numeric_limits<float>::infinity();
+    const Vector zero {};
+    Vector most {};
+    int done = 0;
+    for (; done + lanes <= count; done += lanes)
+    {
+        Vector p0 {}, p1 {}, p2 {}, p3 {};
+        for (int k = 0; k < taps; ++k)
+        {
+            Vector x;
+            std::memcpy (&x, newest + done - k, sizeof x);
+            p0 = p0 + phase0[k] * x;
+            p1 = p1 + phase1[k] * x;
+            p2 = p2 + phase1[taps - 1 - k] * x;
+            p3 = p3 + phase0[taps - 1 - k] * x;
+        }
+        // As magnitude() does: an overflow's NaN counts as infinite.
+        for (const Vector& sum : { p0, p1, p2, p3 })
+        {
+            Vector flipped = sum < zero ? -sum : sum;
+            flipped = flipped == flipped ? flipped : zero + inf;
+            most = flipped > most ? flipped : most;
+        }
+    }
+    for (int lane = 0; lane < lanes; ++lane)
+        peak = std::max (peak, most[lane]);
+    return done;
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+using Float8 = float __attribute__ ((vector_size (32)));
+using Float16 = float __attribute__ ((vector_size (64)));
+
+[[gnu::target ("avx")]] int runAvx (const float* newest, int count, float& peak) noexcept
+{
+    return runWide<Float8, 8> (newest, count, peak);
+}
+
+[[gnu::target ("avx512f")]] int runAvx512 (const float* newest, int count, float& peak) noexcept
+{
+    return runWide<Float16, 16> (newest, count, peak);
+}
+
+truepeak::Path detectWidestPath() noexcept
+{
+    __builtin_cpu_init();
+    if (__builtin_cpu_supports ("avx512f"))
+        return truepeak::Path::avx512;
+    if (__builtin_cpu_supports ("avx"))
+        return truepeak::Path::avx;
+    return truepeak::Path::portable;
+}
+#else
+truepeak::Path detectWidestPath() noexcept { return truepeak::Path::portable; }
+#endif
+
+const truepeak::Path widest = detectWidestPath();
+
+// The samples of the chunk that a wide path took, from the first on.
+int runWidePath ([[maybe_unused]] truepeak::Path path,
+                 [[maybe_unused]] const float* newest,
+                 [[maybe_unused]] int count,
+                 [[maybe_unused]] float& peak) noexcept
+{
+#if defined(__x86_64__) || defined(__i386__)
+    if (path == truepeak::Path::avx512)
+        return runAvx512 (newest, count, peak);
+    if (path == truepeak::Path::avx)
+        return runAvx (newest, count, peak);
+#endif
+    return 0;
+}
 } // namespace
 
-float runTruePeak (const float* samples, int numSamples, float* history) noexcept
+truepeak::Path truepeak::widestPath() noexcept
 {
+    return widest;
+}
+
+float runTruePeak (const float* samples, int numSamples, float* history, truepeak::Path path) noexcept
+{
+    path = std::min (path, widest);
+    float widePeak = 0.0f;
     constexpr int taps = truepeak::taps;
     constexpr int chunk = 256;
 
@@ -67,7 +155,7 @@ float runTruePeak (const float* samples, int numSamples, float* history) noexcep
             inputPeak = std::max (inputPeak, std::fabs (x));
         }
 
-        for (int i = 0; i < count; ++i)
+        for (int i = runWidePath (path, line + taps, count, widePeak); i < count; ++i)
         {
             const float* newest = line + taps + i;
             Float4 sum {};
@@ -82,7 +170,7 @@ float runTruePeak (const float* samples, int numSamples, float* history) noexcep
     for (int k = 0; k < taps; ++k)
         history[k] = line[taps - 1 - k];
 
-    float peak = inputPeak;
+    float peak = std::max (inputPeak, widePeak);
     for (int p = 0; p < 4; ++p)
         peak = std::max (peak, peak4[p]);
 

@@ -6,11 +6,22 @@
 // oversampled signal across block boundaries. Returns a linear magnitude: the
 // largest of every input sample and its four interpolated values; 0 when that
 // is not finite. numSamples must be at least 1.
-float runTruePeak (const float* samples, int numSamples, float* history) noexcept;
-
 namespace truepeak
 {
 inline constexpr int taps = 12;
+
+// The ways the filter can run, narrowest first. The wider ones compute runs
+// of 8 or 16 consecutive samples side by side, each lane adding its products
+// in the same order as the portable form, so every path gives the same bits.
+enum class Path
+{
+    portable,
+    avx,
+    avx512
+};
+
+// The widest path this processor runs, found once at start-up.
+Path widestPath() noexcept;
 
 // Phases 0 and 1 of the interpolator, first tap on the newest sample.
 // Phase 2 is phase 1 reversed and phase 3 is phase 0 reversed.
@@ -25,3 +36,8 @@ inline constexpr float phase1[taps] = {
     0.1015625000000f, -0.0582275390625f, 0.0330810546875f, -0.0189208984375f
 };
 } // namespace truepeak
+
+// path: which way to run the filter; tests force each in turn. A path wider
+// than the processor runs falls back to the widest it does.
+float runTruePeak (const float* samples, int numSamples, float* history,
+                   truepeak::Path path = truepeak::widestPath()) noexcept;

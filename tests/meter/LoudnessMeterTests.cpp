@@ -5,6 +5,7 @@
 
 #include <limits>
 #include <random>
+#include <string>
 
 namespace
 {
@@ -320,5 +321,58 @@ TEST (LoudnessMeter, MaximumMomentaryCatchesABurstStartingAnywhere)
         feedStereo (meter, signals::toneSequence (1000.0, { { signals::silent, offsetMs / 1000.0 }, { -23.0, 0.4 }, { signals::silent, 1.0 } }, rate));
         EXPECT_GT (meter.maxMomentary(), -23.06f) << offsetMs << " ms";
         EXPECT_LT (meter.maxMomentary(), -22.98f) << offsetMs << " ms";
+    }
+}
+
+// Measuring stereo, the needles ride through the K-weighting's loop: every
+// reading, block energy and needle state must be what separate passes give,
+// whatever the host's blocks and wherever a non-finite sample falls.
+TEST (LoudnessMeter, NeedlesAlongsideGiveTheSeparatePassesBitForBit)
+{
+    // Six seconds of noise and a tone, so the needles move and the gating blocks fill.
+    std::mt19937 noise (11);
+    std::normal_distribution<float> sample (0.0f, 0.2f);
+    auto left = signals::sine (440.0, -12.0, 6.0, rate);
+    auto right = left;
+    for (std::size_t i = 0; i < left.size(); ++i)
+    {
+        left[i] += sample (noise);
+        right[i] = 0.5f * right[i] + sample (noise);
+    }
+    left[30000] = std::numeric_limits<float>::quiet_NaN();
+    right[100000] = std::numeric_limits<float>::infinity();
+    constexpr float dt = static_cast<float> (1.0 / rate);
+
+    std::mt19937 random (5);
+    for (const int mode : { 1, 31, 512, 4800, 4801, 0 })
+    {
+        for (const int prepared : { 2, 1 })
+        {
+            auto together = preparedMeter (rate, prepared);
+            auto apart = preparedMeter (rate, prepared);
+            Needle leftNeedle, rightNeedle, plainLeft, plainRight;
+            for (std::size_t pos = 0; pos < left.size();)
+            {
+                const int size = mode > 0 ? mode : std::uniform_int_distribution<int> (1, 3000) (random);
+                const auto n = static_cast<int> (std::min<std::size_t> (static_cast<std::size_t> (size), left.size() - pos));
+                const float* channels[2] = { left.data() + pos, right.data() + pos };
+                together.process (channels, 2, n, leftNeedle, rightNeedle, dt);
+                apart.process (channels, 2, n);
+                Needle::runPair (plainLeft, plainRight, channels[0], channels[1], n, dt);
+                pos += static_cast<std::size_t> (n);
+
+                const auto where = "block size " + std::to_string (mode) + ", " + std::to_string (prepared)
+                                   + " channels measured, at " + std::to_string (pos);
+                ASSERT_EQ (readingOf (together), readingOf (apart)) << where;
+                ASSERT_EQ (leftNeedle.position, plainLeft.position) << where;
+                ASSERT_EQ (leftNeedle.velocity, plainLeft.velocity) << where;
+                ASSERT_EQ (rightNeedle.position, plainRight.position) << where;
+                ASSERT_EQ (rightNeedle.velocity, plainRight.velocity) << where;
+            }
+            for (int slot = 0; slot < LoudnessMeter::ringSlots; ++slot)
+                for (int c = 0; c < 2; ++c)
+                    ASSERT_EQ (together.getBlockEnergy (c, slot), apart.getBlockEnergy (c, slot));
+            EXPECT_GT (leftNeedle.position, 0.1f);
+        }
     }
 }

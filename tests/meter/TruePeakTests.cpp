@@ -53,15 +53,25 @@ std::vector<float> randomAudio (std::size_t n, unsigned seed)
 }
 
 // Feeds a signal in blocks and returns the largest per-block result.
-float truePeakOver (const std::vector<float>& signal, int blockSize, History& history)
+float truePeakOver (const std::vector<float>& signal, int blockSize, History& history, truepeak::Path path)
 {
     float peak = 0.0f;
     for (std::size_t start = 0; start < signal.size(); start += static_cast<std::size_t> (blockSize))
     {
         const auto n = std::min<std::size_t> (static_cast<std::size_t> (blockSize), signal.size() - start);
-        peak = std::max (peak, runTruePeak (signal.data() + start, static_cast<int> (n), history.data()));
+        peak = std::max (peak, runTruePeak (signal.data() + start, static_cast<int> (n), history.data(), path));
     }
     return peak;
+}
+
+// Every path this processor runs; a wider one would only fall back to these.
+std::vector<truepeak::Path> runnablePaths()
+{
+    std::vector<truepeak::Path> paths;
+    for (const auto path : { truepeak::Path::portable, truepeak::Path::avx, truepeak::Path::avx512 })
+        if (path <= truepeak::widestPath())
+            paths.push_back (path);
+    return paths;
 }
 } // namespace
 
@@ -83,27 +93,47 @@ TEST (TruePeak, MatchesThePlainFormBitForBitAcrossBlockSplits)
     History plainHistory {};
     const float plain = plainTruePeak (audio.data(), static_cast<int> (audio.size()), plainHistory);
 
-    std::mt19937 random (3);
-    for (const int mode : { 1, 7, 12, 13, 255, 256, 257, 4096, 0 })
+    for (const auto path : runnablePaths())
     {
-        History h {};
-        float peak = 0.0f;
-        for (std::size_t start = 0; start < audio.size();)
+        std::mt19937 random (3);
+        // Around the chunk of 256 and the runs of 8 and 16 samples the wide paths take.
+        for (const int mode : { 1, 7, 8, 9, 12, 13, 15, 16, 17, 31, 255, 256, 257, 4096, 0 })
         {
-            const int size = mode > 0 ? mode : std::uniform_int_distribution<int> (1, 700) (random);
-            const auto n = std::min<std::size_t> (static_cast<std::size_t> (size), audio.size() - start);
+            History h {};
+            float peak = 0.0f;
+            for (std::size_t start = 0; start < audio.size();)
+            {
+                const int size = mode > 0 ? mode : std::uniform_int_distribution<int> (1, 700) (random);
+                const auto n = std::min<std::size_t> (static_cast<std::size_t> (size), audio.size() - start);
 
-            History stepHistory = h;
-            const float expected = plainTruePeak (audio.data() + start, static_cast<int> (n), stepHistory);
-            const float got = runTruePeak (audio.data() + start, static_cast<int> (n), h.data());
-            ASSERT_EQ (got, expected) << "block size " << mode << " at " << start;
-            ASSERT_EQ (h, stepHistory) << "block size " << mode << " at " << start;
+                History stepHistory = h;
+                const float expected = plainTruePeak (audio.data() + start, static_cast<int> (n), stepHistory);
+                const float got = runTruePeak (audio.data() + start, static_cast<int> (n), h.data(), path);
+                ASSERT_EQ (got, expected) << "path " << static_cast<int> (path) << ", block size " << mode << " at " << start;
+                ASSERT_EQ (h, stepHistory) << "path " << static_cast<int> (path) << ", block size " << mode << " at " << start;
 
-            peak = std::max (peak, got);
-            start += n;
+                peak = std::max (peak, got);
+                start += n;
+            }
+            EXPECT_EQ (peak, plain) << static_cast<int> (path) << ", " << mode;
+            EXPECT_EQ (h, plainHistory) << static_cast<int> (path) << ", " << mode;
         }
-        EXPECT_EQ (peak, plain) << mode;
-        EXPECT_EQ (h, plainHistory) << mode;
+    }
+}
+
+// Each path's largest value must be the plain form's wherever in a run of 16 it falls.
+TEST (TruePeak, EveryPathFindsALonePeakAtEveryLane)
+{
+    for (const auto path : runnablePaths())
+    {
+        for (int at = 0; at < 40; ++at)
+        {
+            std::vector<float> audio (64, 0.01f);
+            audio[static_cast<std::size_t> (at)] = -0.9f;
+            History plainHistory {}, h {};
+            EXPECT_EQ (runTruePeak (audio.data(), 64, h.data(), path), plainTruePeak (audio.data(), 64, plainHistory))
+                << static_cast<int> (path) << ", " << at;
+        }
     }
 }
 
@@ -118,21 +148,31 @@ TEST (TruePeak, QuarterRateSineAt45DegreesFindsTheHiddenPeak)
 
 TEST (TruePeak, NonFiniteSamplesCountAsZero)
 {
-    for (const float bad : { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity() })
+    for (const auto path : runnablePaths())
     {
-        History h {};
-        const std::array<float, 3> block { 0.0f, bad, 0.0f };
-        const float peak = runTruePeak (block.data(), 3, h.data());
-        EXPECT_EQ (peak, 0.0f);
-        EXPECT_EQ (h[1], 0.0f);
+        for (const float bad : { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity() })
+        {
+            History h {};
+            std::array<float, 40> block {};
+            block[1] = bad;
+            block[35] = bad;
+            const float peak = runTruePeak (block.data(), static_cast<int> (block.size()), h.data(), path);
+            EXPECT_EQ (peak, 0.0f);
+            EXPECT_EQ (h[4], 0.0f);
+        }
     }
 }
 
 TEST (TruePeak, OverflowReportsZero)
 {
-    History h {};
-    const std::vector<float> huge { 3.0e38f, -3.0e38f, 3.0e38f, -3.0e38f, 3.0e38f, -3.0e38f, 3.0e38f, -3.0e38f };
-    EXPECT_EQ (runTruePeak (huge.data(), static_cast<int> (huge.size()), h.data()), 0.0f);
+    for (const auto path : runnablePaths())
+    {
+        History h {};
+        std::vector<float> huge (40);
+        for (std::size_t i = 0; i < huge.size(); ++i)
+            huge[i] = i % 2 == 0 ? 3.0e38f : -3.0e38f;
+        EXPECT_EQ (runTruePeak (huge.data(), static_cast<int> (huge.size()), h.data(), path), 0.0f) << static_cast<int> (path);
+    }
 }
 
 // The true-peak test signals of EBU Tech 3341, at both common rates.
@@ -152,21 +192,24 @@ TEST (TruePeak, MeetsEbuTech3341)
         { 1.0 / 8.0, 67.5, 0.5, -6.0f },
         { 1.0 / 4.0, 45.0, 1.41, 3.0f },
     };
-    for (const double fs : { 44100.0, 48000.0 })
+    for (const auto path : runnablePaths())
     {
-        for (const auto& c : cases)
+        for (const double fs : { 44100.0, 48000.0 })
         {
-            auto signal = signals::sine (fs * c.fraction, 0.0, 1.0, fs, c.phaseDegrees);
-            for (auto& s : signal)
-                s = static_cast<float> (static_cast<double> (s) * c.amplitude);
+            for (const auto& c : cases)
+            {
+                auto signal = signals::sine (fs * c.fraction, 0.0, 1.0, fs, c.phaseDegrees);
+                for (auto& s : signal)
+                    s = static_cast<float> (static_cast<double> (s) * c.amplitude);
 
-            // The abrupt start rings in any interpolator; the standard's figures are for the steady tone.
-            const auto settled = static_cast<std::size_t> (0.1 * fs);
-            History h {};
-            runTruePeak (signal.data(), static_cast<int> (settled), h.data());
-            const float dbtp = linearToDbfs (truePeakOver ({ signal.begin() + static_cast<std::ptrdiff_t> (settled), signal.end() }, 512, h));
-            EXPECT_LE (dbtp, c.expectedDbtp + 0.2f) << fs << " Hz, " << c.fraction << ", " << c.phaseDegrees;
-            EXPECT_GE (dbtp, c.expectedDbtp - 0.4f) << fs << " Hz, " << c.fraction << ", " << c.phaseDegrees;
+                // The abrupt start rings in any interpolator; the standard's figures are for the steady tone.
+                const auto settled = static_cast<std::size_t> (0.1 * fs);
+                History h {};
+                runTruePeak (signal.data(), static_cast<int> (settled), h.data(), path);
+                const float dbtp = linearToDbfs (truePeakOver ({ signal.begin() + static_cast<std::ptrdiff_t> (settled), signal.end() }, 512, h, path));
+                EXPECT_LE (dbtp, c.expectedDbtp + 0.2f) << fs << " Hz, " << c.fraction << ", " << c.phaseDegrees;
+                EXPECT_GE (dbtp, c.expectedDbtp - 0.4f) << fs << " Hz, " << c.fraction << ", " << c.phaseDegrees;
+            }
         }
     }
 }

@@ -3,7 +3,7 @@ import assert from "node:assert/strict";
 import fs from "node:fs/promises";
 import path from "node:path";
 import { useBrowser, openPage, dropFile, dropSettled } from "./support/harness.mjs";
-import { encodeWav, sine } from "./support/wav.mjs";
+import { encodeWav, encodeAiff, riffChunk, programme, sine } from "./support/wav.mjs";
 
 const env = useBrowser();
 const OPEN = { width: 560, height: 560 };
@@ -53,6 +53,96 @@ test("integrated loudness of test signals", async (t) => {
   }
 });
 
+// Plain WAV and AIFF samples are read without the browser's decoder; the
+// reading must be what the decoder's samples give, to the last bit. The
+// reference is the decoder's output for the same bytes written as 32-bit
+// float WAV, or where the decoder cannot read the file, a file of the same
+// samples it can.
+test("plain PCM and float samples are read as the decoder reads them, bit for bit", async (t) => {
+  const RATE = 44100;
+  // Loud enough to clip, so both ends of every integer range occur; 32-bit
+  // floats, so that 64-bit float files of them measure as 32-bit ones.
+  const [L, R] = programme({ seconds: 2.5, rate: RATE, seed: 2, level: 4 });
+  const LR = [L, R];
+  const wav16 = () => encodeWav(LR, RATE, "pcm16");
+  // The data chunk cut short in the middle of a frame.
+  const cut = () => wav16().subarray(0, 44 + 4 * 60000 + 3);
+  const withChunks = () => {
+    const w = encodeWav(LR, RATE, "pcm24");
+    const fmtEnd = 12 + 8 + 16;
+    return Buffer.concat([w.subarray(0, 4), Buffer.alloc(4), w.subarray(8, 12), riffChunk("junk", Buffer.from("odd")),
+      w.subarray(12, fmtEnd), riffChunk("LIST", Buffer.alloc(25)), w.subarray(fmtEnd)]);
+  };
+  const cases = [
+    { name: "WAV 16-bit", bytes: wav16 },
+    { name: "WAV 24-bit", bytes: () => encodeWav(LR, RATE, "pcm24") },
+    { name: "WAV 32-bit integer", bytes: () => encodeWav(LR, RATE, "pcm32") },
+    { name: "WAV 32-bit float", bytes: () => encodeWav(LR, RATE, "float") },
+    { name: "WAV 24-bit, extensible format chunk", bytes: () => encodeWav(LR, RATE, "pcm24", { extensible: true }) },
+    { name: "WAV 24-bit, odd-sized and padded chunks around the format", bytes: withChunks },
+    { name: "WAV 16-bit, data chunk cut short", bytes: cut },
+    { name: "WAV 16-bit, six channels", bytes: () => encodeWav([L, R, R, L, L, R], RATE, "pcm16"), approx: true },
+    { name: "WAV 64-bit float", bytes: () => encodeWav(LR, RATE, "float64"), reference: () => encodeWav(LR, RATE, "float") },
+    { name: "AIFF 16-bit", bytes: () => encodeAiff(LR, RATE, "pcm16"), reference: wav16 },
+    { name: "AIFF 24-bit", bytes: () => encodeAiff(LR, RATE, "pcm24"), reference: () => encodeWav(LR, RATE, "pcm24") },
+    { name: "AIFF 32-bit integer", bytes: () => encodeAiff(LR, RATE, "pcm32"), reference: () => encodeWav(LR, RATE, "pcm32") },
+    { name: "AIFF-C little-endian 16-bit", bytes: () => encodeAiff(LR, RATE, "pcm16", { compression: "sowt" }), reference: wav16 },
+    { name: "AIFF-C 32-bit float", bytes: () => encodeAiff(LR, RATE, "float", { compression: "fl32" }), reference: () => encodeWav(LR, RATE, "float") },
+    { name: "AIFF-C 64-bit float", bytes: () => encodeAiff(LR, RATE, "float64", { compression: "fl64" }), reference: () => encodeWav(LR, RATE, "float") },
+    { name: "AIFF 16-bit, sound data behind an offset, odd chunk first", bytes: () => encodeAiff(LR, RATE, "pcm16", { ssndOffset: 6, before: [["NAME", Buffer.from("odd")]] }), reference: wav16 },
+  ];
+  const p = await openPage(env, OPEN);
+  const reading = async (url, bytes) => {
+    env.server.put(url, bytes);
+    await p.page.evaluate(() => { window.__decodes = 0; });
+    await dropFile(p.page, url, "f");
+    const zone = await dropSettled(p.page);
+    const lufs = await p.page.evaluate(() => document.getElementById("dropZone").dataset.lufs);
+    return { main: zone.main, lufs, decodes: await p.page.evaluate(() => window.__decodes) };
+  };
+  try {
+    await p.page.evaluate(() => {
+      const decode = AudioContext.prototype.decodeAudioData;
+      AudioContext.prototype.decodeAudioData = function (...args) {
+        window.__decodes++;
+        return decode.apply(this, args);
+      };
+    });
+    for (const [i, c] of cases.entries()) {
+      await t.test(c.name, async () => {
+        const bytes = c.bytes();
+        let reference;
+        if (c.reference) {
+          reference = c.reference();
+        } else {
+          env.server.put(`/plain/${i}/original`, bytes);
+          const chans = await p.page.evaluate(async (url) => {
+            const ctx = new AudioContext({ sampleRate: 44100 });
+            const buf = await ctx.decodeAudioData(await (await fetch(url)).arrayBuffer());
+            await ctx.close();
+            return [0, 1].map((c) => Array.from(buf.getChannelData(c)));
+          }, `/plain/${i}/original`);
+          reference = encodeWav(chans, RATE, "float");
+        }
+        const direct = await reading(`/plain/${i}/direct`, bytes);
+        const decoded = await reading(`/plain/${i}/reference`, reference);
+        assert.equal(direct.decodes, 0, "read without the decoder");
+        assert.match(direct.lufs, /^-\d+\.\d+$/);
+        assert.equal(direct.lufs, decoded.lufs);
+        assert.equal(direct.main.startsWith("\u2248 "), Boolean(c.approx));
+      });
+    }
+    await t.test("8-bit WAV goes to the decoder", async () => {
+      const r = await reading("/plain/8bit", encodeWav(LR, RATE, "pcm8"));
+      assert.equal(r.decodes, 1);
+      assert.match(r.main, /^-?\d+\.\d LUFS$/);
+    });
+    assert.deepEqual(p.errors, []);
+  } finally {
+    await p.close();
+  }
+});
+
 // Headers only, enough to tell the rate: the engine under test need not decode these containers.
 const be32 = (n) => { const b = Buffer.alloc(4); b.writeUInt32BE(n); return b; };
 const le32 = (n) => { const b = Buffer.alloc(4); b.writeUInt32LE(n); return b; };
@@ -93,18 +183,21 @@ function wavAfterChunk(wav, kind = "RIFF") {
 
 test("decodes at the rate the file declares, else at the engine's own", async (t) => {
   const tone = (seconds, rate) => sine({ freq: 997, amp: 0.5, seconds, rate });
+  // 8-bit samples go to the decoder; wider ones at 8 kHz and above are read without it.
+  const wav8 = (channels, rate) => encodeWav(channels, rate, "pcm8");
   // 0.42 s holds four 100 ms sub-blocks only when they are counted at the rate the samples are at.
-  const short48 = () => encodeWav([tone(0.42, 48000), tone(0.42, 48000)], 48000);
+  const short48 = () => wav8([tone(0.42, 48000), tone(0.42, 48000)], 48000);
   const cases = [
-    { name: "WAV at 96 kHz", bytes: () => encodeWav([tone(1, 96000)], 96000), asked: [96000], main: "-9.0 LUFS" },
-    { name: "WAV with an odd-sized chunk before its format", bytes: () => wavAfterChunk(encodeWav([tone(1, 22050)], 22050)), asked: [22050], main: "-9.0 LUFS" },
-    { name: "RF64", bytes: () => wavAfterChunk(encodeWav([tone(1, 32000)], 32000), "RF64"), asked: [32000] },
+    { name: "WAV at 96 kHz", bytes: () => wav8([tone(1, 96000)], 96000), asked: [96000], main: "-9.0 LUFS" },
+    { name: "WAV with an odd-sized chunk before its format", bytes: () => wavAfterChunk(wav8([tone(1, 22050)], 22050)), asked: [22050], main: "-9.0 LUFS" },
+    { name: "RF64", bytes: () => wavAfterChunk(wav8([tone(1, 32000)], 32000), "RF64"), asked: [32000] },
+    { name: "float WAV at 96 kHz, read without the decoder", bytes: () => encodeWav([tone(1, 96000)], 96000), asked: [], main: "-9.0 LUFS" },
     { name: "AIFF", bytes: () => aiffHeader(88200), asked: [88200] },
     { name: "AIFF-C", bytes: () => aiffHeader(44100, "AIFC"), asked: [44100] },
     { name: "FLAC", bytes: () => flacHeader(176400), asked: [176400] },
     { name: "FLAC behind an ID3 tag", bytes: () => withId3(flacHeader(96000)), asked: [96000] },
     // Below 8 kHz the K-weighting cannot be designed: such files are resampled to the engine's rate.
-    { name: "WAV at 8 kHz, the lowest rate taken as is", bytes: () => encodeWav([tone(1, 8000)], 8000), asked: [8000], main: "-9.0 LUFS" },
+    { name: "WAV at 8 kHz, the lowest rate taken as is", bytes: () => wav8([tone(1, 8000)], 8000), asked: [8000], main: "-9.0 LUFS" },
     { name: "WAV at 3 kHz", bytes: () => encodeWav([tone(1, 3000)], 3000), asked: [undefined], main: "-9.0 LUFS" },
     { name: "WAV at 3363 Hz", bytes: () => encodeWav([tone(1, 3363)], 3363), asked: [undefined], main: "-9.0 LUFS" },
     { name: "a format whose rate is not read", bytes: () => withId3(Buffer.from([0xff, 0xfb, 0x90, 0x64, ...Buffer.alloc(400)])), asked: [undefined] },

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "Needle.h"
+
+#include <cmath>
+
+// The needle's equation, p'' = w^2 (g |x| - p) - 2 z w p' with w the natural
+// angular frequency and z the damping ratio, in one place for every loop that
+// drives needles, so that they all give the same bits.
+namespace needle
+{
+inline constexpr float inputGain = 1.1107f; // makes a steady sine read its RMS value
+inline constexpr float stiffness = static_cast<float> (Needle::naturalAngularFrequency * Needle::naturalAngularFrequency);
+inline constexpr float damping = static_cast<float> (-2.0 * Needle::dampingRatio * Needle::naturalAngularFrequency);
+
+using Float2 = float __attribute__ ((vector_size (8)));
+
+// One sample for both needles of a pair, side by side. Semi-implicit Euler:
+// the position moves with the velocity just computed.
+[[gnu::always_inline]] inline void stepPair (Float2& p, Float2& v, float left, float right, float dt) noexcept
+{
+    const Float2 x { std::fabs (left), std::fabs (right) };
+    const Float2 a = (inputGain * x - p) * stiffness + damping * v;
+    v = v + dt * a;
+    p = p + dt * v;
+}
+} // namespace needle
