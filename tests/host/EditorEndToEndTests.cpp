@@ -97,7 +97,11 @@ protected:
 TEST_F (EditorEndToEnd, PageLoadsEveryFileAndShowsTheMeters)
 {
     CapturedStandardError debugOutput;
-    ASSERT_TRUE (halvorine::host::pumpMessagesUntil ([this] { return pageIsDrawn(); }, 20000));
+    ASSERT_TRUE (halvorine::host::pumpMessagesUntil ([this]
+                                                     {
+                                                         return pageIsDrawn();
+                                                     },
+                                                     20000));
     halvorine::host::pumpMessages (1500);
 
     EXPECT_FALSE (debugOutput.text().contains ("Resource not found")) << debugOutput.text();
@@ -115,7 +119,11 @@ TEST_F (EditorEndToEnd, PageLoadsEveryFileAndShowsTheMeters)
 
 TEST_F (EditorEndToEnd, MeterEventsMoveTheNeedles)
 {
-    ASSERT_TRUE (halvorine::host::pumpMessagesUntil ([this] { return pageIsDrawn(); }, 20000));
+    ASSERT_TRUE (halvorine::host::pumpMessagesUntil ([this]
+                                                     {
+                                                         return pageIsDrawn();
+                                                     },
+                                                     20000));
     halvorine::host::pumpMessages (1000);
     const auto silent = window();
 
@@ -132,11 +140,19 @@ TEST_F (EditorEndToEnd, MeterEventsMoveTheNeedles)
 
 TEST_F (EditorEndToEnd, DrawerOpensThroughSetHeightAndTargetButtonsMoveTheParameter)
 {
-    ASSERT_TRUE (halvorine::host::pumpMessagesUntil ([this] { return pageIsDrawn(); }, 20000));
+    ASSERT_TRUE (halvorine::host::pumpMessagesUntil ([this]
+                                                     {
+                                                         return pageIsDrawn();
+                                                     },
+                                                     20000));
     halvorine::host::pumpMessages (500);
 
     click (onScreen (chevron));
-    ASSERT_TRUE (halvorine::host::pumpMessagesUntil ([this] { return editor->getHeight() == 560; }, 5000));
+    ASSERT_TRUE (halvorine::host::pumpMessagesUntil ([this]
+                                                     {
+                                                         return editor->getHeight() == 560;
+                                                     },
+                                                     5000));
     EXPECT_EQ (editor->getWidth(), 560);
     halvorine::host::pumpMessages (800);
 
@@ -144,7 +160,11 @@ TEST_F (EditorEndToEnd, DrawerOpensThroughSetHeightAndTargetButtonsMoveTheParame
     ASSERT_NE (target, nullptr);
     const auto before = target->getValue();
     click (onScreen (ebuTarget));
-    ASSERT_TRUE (halvorine::host::pumpMessagesUntil ([&] { return target->getValue() != before; }, 5000));
+    ASSERT_TRUE (halvorine::host::pumpMessagesUntil ([&]
+                                                     {
+                                                         return target->getValue() != before;
+                                                     },
+                                                     5000));
     EXPECT_FLOAT_EQ (target->getValue(), 1.0f);
 
     auto* reference = parameterNamed (*plugin, "Reference");
@@ -156,5 +176,9 @@ TEST_F (EditorEndToEnd, DrawerOpensThroughSetHeightAndTargetButtonsMoveTheParame
     EXPECT_GT (countDifferentPixels (drawerBefore, window(), drawer), 50);
 
     click (onScreen (chevron));
-    EXPECT_TRUE (halvorine::host::pumpMessagesUntil ([this] { return editor->getHeight() == 360; }, 5000));
+    EXPECT_TRUE (halvorine::host::pumpMessagesUntil ([this]
+                                                     {
+                                                         return editor->getHeight() == 360;
+                                                     },
+                                                     5000));
 }
