@@ -97,8 +97,14 @@ void QuorvelAudioProcessorEditor::resized()
 
 void QuorvelAudioProcessorEditor::timerCallback()
 {
+    // The watcher reports the usual ways of starting to show; the tick also
+    // catches a window that a host or window manager shows in a way no
+    // component callback reports, so the page never stays missing.
     if (webView == nullptr)
+    {
+        createWebViewOnceShowing();
         return;
+    }
 
     // A hidden web view drops events, so the page keeps what it had: only what
     // goes out counts as sent.

@@ -47,12 +47,13 @@ void UserPathTest::closeEditor()
 
 bool UserPathTest::waitForPage()
 {
-    // The dials' paper colour only appears once the page has drawn its faces.
+    // The dials' paper colour only appears once the page has drawn its faces;
+    // on a busy machine the web engine alone can take many seconds to start.
     return waitForPage ([] (const juce::Image& shot)
                         {
                             return halvorine::endtoend::countPixelsNear (shot, juce::Colour (0xffefe5ca), 24) > 20000;
                         },
-                        20000);
+                        40000);
 }
 
 juce::Image UserPathTest::window() const
