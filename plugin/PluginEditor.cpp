@@ -113,12 +113,14 @@ void QuorvelAudioProcessorEditor::applySize (double newScale)
 {
     using namespace editorScale;
     const auto scaleBy = inRange (newScale);
-    const auto scaled = [] (int designed, double factor) { return juce::roundToInt (designed * factor); };
+    const auto scaled = [] (int designed, double factor)
+    {
+        return juce::roundToInt (designed * factor);
+    };
 
     auto& limits = *getConstrainer();
     limits.setFixedAspectRatio (designedWidth / static_cast<double> (designedHeight));
-    limits.setSizeLimits (scaled (designedWidth, minimum), scaled (designedHeight, minimum),
-                          scaled (designedWidth, maximum), scaled (designedHeight, maximum));
+    limits.setSizeLimits (scaled (designedWidth, minimum), scaled (designedHeight, minimum), scaled (designedWidth, maximum), scaled (designedHeight, maximum));
     setSize (scaled (designedWidth, scaleBy), scaled (designedHeight, scaleBy));
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "HistoryPayload.h"
 #include "EditorScale.h"
+#include "HistoryPayload.h"
 #include "MeterChanges.h"
 #include "PluginProcessor.h"
 

@@ -201,7 +201,7 @@ namespace
 {
 const juce::Identifier pageViewAttribute { "view" };
 const juce::Identifier windowScaleAttribute { "scale" };
-}
+} // namespace
 
 // The face of the page rides as an attribute of the parameters' element: hosts
 // never list it, and older versions, which copy the element into their tree,

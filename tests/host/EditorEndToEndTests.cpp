@@ -97,7 +97,11 @@ protected:
 TEST_F (EditorEndToEnd, PageLoadsEveryFileAndShowsTheMeters)
 {
     CapturedStandardError debugOutput;
-    ASSERT_TRUE (halvorine::host::pumpMessagesUntil ([this] { return pageIsDrawn(); }, 20000));
+    ASSERT_TRUE (halvorine::host::pumpMessagesUntil ([this]
+                                                     {
+                                                         return pageIsDrawn();
+                                                     },
+                                                     20000));
     halvorine::host::pumpMessages (1500);
 
     EXPECT_FALSE (debugOutput.text().contains ("Resource not found")) << debugOutput.text();
@@ -115,7 +119,11 @@ TEST_F (EditorEndToEnd, PageLoadsEveryFileAndShowsTheMeters)
 
 TEST_F (EditorEndToEnd, MeterEventsMoveTheNeedles)
 {
-    ASSERT_TRUE (halvorine::host::pumpMessagesUntil ([this] { return pageIsDrawn(); }, 20000));
+    ASSERT_TRUE (halvorine::host::pumpMessagesUntil ([this]
+                                                     {
+                                                         return pageIsDrawn();
+                                                     },
+                                                     20000));
     halvorine::host::pumpMessages (1000);
     const auto silent = window();
 
@@ -132,11 +140,19 @@ TEST_F (EditorEndToEnd, MeterEventsMoveTheNeedles)
 
 TEST_F (EditorEndToEnd, DrawerOpensThroughSetHeightAndTargetButtonsMoveTheParameter)
 {
-    ASSERT_TRUE (halvorine::host::pumpMessagesUntil ([this] { return pageIsDrawn(); }, 20000));
+    ASSERT_TRUE (halvorine::host::pumpMessagesUntil ([this]
+                                                     {
+                                                         return pageIsDrawn();
+                                                     },
+                                                     20000));
     halvorine::host::pumpMessages (500);
 
     click (onScreen (chevron));
-    ASSERT_TRUE (halvorine::host::pumpMessagesUntil ([this] { return editor->getHeight() == 560; }, 5000));
+    ASSERT_TRUE (halvorine::host::pumpMessagesUntil ([this]
+                                                     {
+                                                         return editor->getHeight() == 560;
+                                                     },
+                                                     5000));
     EXPECT_EQ (editor->getWidth(), 560);
     halvorine::host::pumpMessages (800);
 
@@ -144,7 +160,11 @@ TEST_F (EditorEndToEnd, DrawerOpensThroughSetHeightAndTargetButtonsMoveTheParame
     ASSERT_NE (target, nullptr);
     const auto before = target->getValue();
     click (onScreen (ebuTarget));
-    ASSERT_TRUE (halvorine::host::pumpMessagesUntil ([&] { return target->getValue() != before; }, 5000));
+    ASSERT_TRUE (halvorine::host::pumpMessagesUntil ([&]
+                                                     {
+                                                         return target->getValue() != before;
+                                                     },
+                                                     5000));
     EXPECT_FLOAT_EQ (target->getValue(), 1.0f);
 
     auto* reference = parameterNamed (*plugin, "Reference");
@@ -156,7 +176,11 @@ TEST_F (EditorEndToEnd, DrawerOpensThroughSetHeightAndTargetButtonsMoveTheParame
     EXPECT_GT (countDifferentPixels (drawerBefore, window(), drawer), 50);
 
     click (onScreen (chevron));
-    EXPECT_TRUE (halvorine::host::pumpMessagesUntil ([this] { return editor->getHeight() == 360; }, 5000));
+    EXPECT_TRUE (halvorine::host::pumpMessagesUntil ([this]
+                                                     {
+                                                         return editor->getHeight() == 360;
+                                                     },
+                                                     5000));
 }
 
 // The host's frame asks for sizes; the plug-in's constraint keeps the face's
@@ -164,7 +188,11 @@ TEST_F (EditorEndToEnd, DrawerOpensThroughSetHeightAndTargetButtonsMoveTheParame
 // bezel along the right edge where a gutter or a scroll bar would show.
 TEST_F (EditorEndToEnd, ResizedWindowsKeepTheAspectAndAreFilledByTheScaledPage)
 {
-    ASSERT_TRUE (halvorine::host::pumpMessagesUntil ([this] { return pageIsDrawn(); }, 20000));
+    ASSERT_TRUE (halvorine::host::pumpMessagesUntil ([this]
+                                                     {
+                                                         return pageIsDrawn();
+                                                     },
+                                                     20000));
     const auto isPaper = [] (const juce::Image& shot, juce::Point<double> designed, double scale)
     {
         const auto p = (designed * scale).roundToInt();
@@ -181,7 +209,11 @@ TEST_F (EditorEndToEnd, ResizedWindowsKeepTheAspectAndAreFilledByTheScaledPage)
         SCOPED_TRACE (testing::Message() << r.width << " x " << r.height);
         editor->setSize (r.width, r.height);
         ASSERT_TRUE (halvorine::host::pumpMessagesUntil (
-            [&] { return editor->getWidth() == r.width && isPaper (window(), { 144.0, 127.0 }, r.scale); }, 5000));
+            [&]
+            {
+                return editor->getWidth() == r.width && isPaper (window(), { 144.0, 127.0 }, r.scale);
+            },
+            5000));
         EXPECT_EQ (editor->getHeight(), juce::roundToInt (360 * r.scale));
         halvorine::host::pumpMessages (500);
 
@@ -198,10 +230,18 @@ TEST_F (EditorEndToEnd, ResizedWindowsKeepTheAspectAndAreFilledByTheScaledPage)
     editor->setSize (840, 540);
     halvorine::host::pumpMessages (800);
     click (onScreen ((chevron.toDouble() * 1.5).roundToInt()));
-    ASSERT_TRUE (halvorine::host::pumpMessagesUntil ([this] { return editor->getHeight() == 840; }, 5000));
+    ASSERT_TRUE (halvorine::host::pumpMessagesUntil ([this]
+                                                     {
+                                                         return editor->getHeight() == 840;
+                                                     },
+                                                     5000));
     EXPECT_EQ (editor->getWidth(), 840);
     click (onScreen ((chevron.toDouble() * 1.5).roundToInt()));
-    ASSERT_TRUE (halvorine::host::pumpMessagesUntil ([this] { return editor->getHeight() == 540; }, 5000));
+    ASSERT_TRUE (halvorine::host::pumpMessagesUntil ([this]
+                                                     {
+                                                         return editor->getHeight() == 540;
+                                                     },
+                                                     5000));
 
     juce::MemoryBlock state;
     plugin->getStateInformation (state);

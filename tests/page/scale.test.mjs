@@ -72,11 +72,13 @@ test("the size choice asks the plug-in for a scale and marks the window's presen
     assert.deepEqual(await on(), ["125"]);
     await p.page.click(".zoomBtn[data-zoom='2']");
     assert.deepEqual(await p.page.evaluate(() => window.__double.events("setZoom")), [2]);
+    // The marks follow the window's resize event, which may land after its new size.
+    const marked = (labels) => p.page.waitForFunction((l) => [...document.querySelectorAll(".zoomBtn.on")].map((b) => b.textContent).join() === l.join(),
+      labels, { polling: 20, timeout: 5000 });
     await p.page.setViewportSize({ width: 1120, height: 1120 });
-    await p.page.waitForFunction(() => window.innerWidth === 1120, null, { polling: 20 });
-    assert.deepEqual(await on(), ["200"]);
+    await marked(["200"]);
     await p.page.setViewportSize({ width: 600, height: 600 });
-    await p.page.waitForFunction(() => window.innerWidth === 600, null, { polling: 20 });
+    await marked([]);
     assert.deepEqual(await on(), [], "a size dragged by the frame matches no choice");
   } finally {
     await p.close();
