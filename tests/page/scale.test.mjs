@@ -84,3 +84,22 @@ test("the size choice asks the plug-in for a scale and marks the window's presen
     await p.close();
   }
 });
+
+test("dragging the page's corner grip asks for the scale that puts the corner under the pointer", async () => {
+  const p = await openPage(env, { width: 700, height: 450 });
+  try {
+    await p.page.mouse.move(696, 446);
+    await p.page.mouse.down();
+    await p.page.mouse.move(836, 500, { steps: 4 });
+    await p.page.mouse.move(1116, 460, { steps: 4 });
+    await p.page.mouse.up();
+    await p.page.mouse.move(1000, 1000);
+    const asked = await p.page.evaluate(() => window.__double.events("setZoom"));
+    assert.ok(asked.length >= 2, `${asked.length} requests`);
+    // The wider of the two ways decides: 840 / 560, then 1120 / 560.
+    assert.ok(asked.includes(1.5), `asked for ${asked}`);
+    assert.equal(asked.at(-1), 2);
+  } finally {
+    await p.close();
+  }
+});
