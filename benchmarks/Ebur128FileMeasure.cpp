@@ -1,5 +1,5 @@
-#include <juce_audio_formats/juce_audio_formats.h>
 #include <ebur128.h>
+#include <juce_audio_formats/juce_audio_formats.h>
 
 #include <algorithm>
 #include <iostream>

@@ -5,6 +5,13 @@
 // libebur128 computes a momentary or short-term value by summing its whole
 // window, so the maxima are judged once per 100 ms here (the tool judges the
 // momentary one every 10 ms): that spares libebur128 work, never adds any.
+// libebur128's own loudness range (LRA) takes a short-term value once a second,
+// where the tool takes ten a second; on material whose level swells with a
+// period close to a whole number of seconds, the once-a-second values keep
+// landing on the same points of each swell and the range moves by more than
+// half an LU with where the file starts. So the loop also prints LRA10: the
+// Tech 3342 range over libebur128's short-term values taken ten times a
+// second, the figure to set against the tool's.
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <ebur128.h>
@@ -12,7 +19,37 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <utility>
 #include <vector>
+
+namespace
+{
+// Absolute gate at -70 LUFS, relative gate 20 LU below the power mean, then
+// the 95th minus the 10th percentile, each the value at the nearest rank.
+double rangeOf (std::vector<double> shortTerm)
+{
+    std::erase_if (shortTerm, [] (double l)
+                   {
+                       return ! (l >= -70.0);
+                   });
+    if (shortTerm.size() < 2)
+        return 0.0;
+    double power = 0.0;
+    for (const double l : shortTerm)
+        power += std::pow (10.0, l / 10.0);
+    const double gate = 10.0 * std::log10 (power / static_cast<double> (shortTerm.size())) - 20.0;
+    std::erase_if (shortTerm, [gate] (double l)
+                   {
+                       return l < gate;
+                   });
+    std::sort (shortTerm.begin(), shortTerm.end());
+    const auto at = [&] (double p)
+    {
+        return shortTerm[static_cast<std::size_t> (std::lround (p * static_cast<double> (shortTerm.size() - 1)))];
+    };
+    return at (0.95) - at (0.10);
+}
+} // namespace
 
 int main (int argc, char** argv)
 {
@@ -35,6 +72,8 @@ int main (int argc, char** argv)
         juce::AudioBuffer<float> buffer (static_cast<int> (channels), block);
         std::vector<float> interleaved (static_cast<std::size_t> (block) * channels);
         double maxMomentary = -HUGE_VAL, maxShortTerm = -HUGE_VAL;
+        std::vector<double> shortTermValues;
+        int fullBlocks = 0;
 
         for (juce::int64 position = 0; position < reader->lengthInSamples; position += block)
         {
@@ -44,11 +83,18 @@ int main (int argc, char** argv)
                 for (unsigned c = 0; c < channels; ++c)
                     interleaved[static_cast<std::size_t> (n) * channels + c] = buffer.getSample (static_cast<int> (c), n);
             ebur128_add_frames_float (state, interleaved.data(), static_cast<std::size_t> (count));
+            if (count == block)
+                ++fullBlocks;
             double m = 0.0, s = 0.0;
             if (ebur128_loudness_momentary (state, &m) == EBUR128_SUCCESS)
                 maxMomentary = std::max (maxMomentary, m);
             if (ebur128_loudness_shortterm (state, &s) == EBUR128_SUCCESS)
+            {
                 maxShortTerm = std::max (maxShortTerm, s);
+                // Only once the 3 s window holds audio throughout, as the tool does.
+                if (count == block && fullBlocks >= 30)
+                    shortTermValues.push_back (s);
+            }
         }
 
         double integrated = 0.0, range = 0.0, truePeak = 0.0, samplePeak = 0.0, peak = 0.0;
@@ -61,7 +107,7 @@ int main (int argc, char** argv)
             ebur128_sample_peak (state, c, &peak);
             samplePeak = std::max (samplePeak, peak);
         }
-        std::printf ("%s I %.2f LRA %.2f TP %.2f SP %.2f M %.2f S %.2f\n", argv[i], integrated, range, 20.0 * std::log10 (truePeak), 20.0 * std::log10 (samplePeak), maxMomentary, maxShortTerm);
+        std::printf ("%s I %.2f LRA %.2f LRA10 %.2f TP %.2f SP %.2f M %.2f S %.2f\n", argv[i], integrated, range, rangeOf (std::move (shortTermValues)), 20.0 * std::log10 (truePeak), 20.0 * std::log10 (samplePeak), maxMomentary, maxShortTerm);
         ebur128_destroy (&state);
     }
     return status;

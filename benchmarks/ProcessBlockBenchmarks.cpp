@@ -237,7 +237,7 @@ std::string lastArgument (const std::string& name)
 {
     return name.substr (name.rfind ('/') + 1);
 }
-} // namespace} // namespace
+} // namespace
 
 BENCHMARK (processBlockStereo)->ArgsProduct ({ { 32, 512, 4096 }, { 44100, 48000 } })->Unit (benchmark::kMillisecond);
 BENCHMARK (libebur128Stereo)->Arg (44100)->Arg (48000)->Unit (benchmark::kMillisecond);

@@ -23,8 +23,8 @@ constexpr int blockSize = 480;
 halvorine::userpath::BlockSource programme()
 {
     return [state = 0x9e3779b9u, smooth = std::array<double, 2> {}] (juce::AudioBuffer<float>& buffer,
-                                                                    juce::int64 firstSample,
-                                                                    double rate) mutable
+                                                                     juce::int64 firstSample,
+                                                                     double rate) mutable
     {
         for (int i = 0; i < buffer.getNumSamples(); ++i)
         {

@@ -36,7 +36,8 @@ inline constexpr std::array meterReadings {
 };
 
 static_assert (
-    [] {
+    []
+    {
         for (std::size_t i = 0; i < meterReadings.size(); ++i)
             for (std::size_t j = i + 1; j < meterReadings.size(); ++j)
                 if (meterReadings[i].key == meterReadings[j].key)

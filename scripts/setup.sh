@@ -13,7 +13,7 @@ debian_packages=(
     libgtest-dev libgmock-dev libbenchmark-dev libebur128-dev libcli11-dev
     python3 python3-fonttools python3-brotli fonts-inter-variable
     chromium xvfb xauth imagemagick libxtst-dev locales ffmpeg
-    ardour lilv-utils lv2-dev sordi jalv jackd2 xdotool
+    ardour lilv-utils lv2-dev sordi jalv jackd2 xdotool clang-format
 )
 # Node.js may come from another Debian source that bundles npm (and conflicts
 # with Debian's own npm package), so the commands decide, not the packages.

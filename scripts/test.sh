@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Runs every test: the native suites through CTest (engine, processor, editor,
-# VST3 host, fonts), the engine suite again under AddressSanitizer and
+# Runs every test: the formatting of our C++, the native suites through CTest
+# (engine, processor, editor, VST3 host, hosts we did not write, fonts, measure
+# tool), the engine suite again under AddressSanitizer and
 # UndefinedBehaviorSanitizer, the thread-safety suite under ThreadSanitizer, and
 # the page's browser tests.
 set -euo pipefail
@@ -11,6 +12,10 @@ tsan_build="${HALVORINE_TSAN_BUILD_DIR:-$root/build-tsan}"
 asan_build="${HALVORINE_ASAN_BUILD_DIR:-$root/build-asan}"
 
 "$root/scripts/setup.sh"
+
+echo "== formatting of our C++"
+"$root/scripts/check-format.sh"
+
 "$root/scripts/build.sh"
 
 echo "== native tests"

@@ -17,8 +17,11 @@ struct Biquad
 
     void takeCoefficientsFrom (const Biquad& design) noexcept
     {
-        b0 = design.b0; b1 = design.b1; b2 = design.b2;
-        a1 = design.a1; a2 = design.a2;
+        b0 = design.b0;
+        b1 = design.b1;
+        b2 = design.b2;
+        a1 = design.a1;
+        a2 = design.a2;
     }
 
     void clearState() noexcept { z1 = z2 = 0.0; }

@@ -30,8 +30,13 @@ struct SectionPair
     Double2 b0, b1, b2, a1, a2, z1, z2;
 
     explicit SectionPair (const std::array<Biquad, 2>& s)
-        : b0 { s[0].b0, s[1].b0 }, b1 { s[0].b1, s[1].b1 }, b2 { s[0].b2, s[1].b2 },
-          a1 { s[0].a1, s[1].a1 }, a2 { s[0].a2, s[1].a2 }, z1 { s[0].z1, s[1].z1 }, z2 { s[0].z2, s[1].z2 }
+        : b0 { s[0].b0, s[1].b0 },
+          b1 { s[0].b1, s[1].b1 },
+          b2 { s[0].b2, s[1].b2 },
+          a1 { s[0].a1, s[1].a1 },
+          a2 { s[0].a2, s[1].a2 },
+          z1 { s[0].z1, s[1].z1 },
+          z2 { s[0].z2, s[1].z2 }
     {
     }
 
@@ -123,8 +128,10 @@ void addKWeightedEnergy (std::array<Biquad, 2>& shelf,
 {
     // In locals, so the needles' state stays in registers through the loop.
     needle::Float2 p = needlePositions, v = needleVelocities;
-    addPairEnergy (shelf, highPass, left, right, numSamples, sums,
-                   [&p, &v, dt] (float l, float r) { needle::stepPair (p, v, l, r, dt); });
+    addPairEnergy (shelf, highPass, left, right, numSamples, sums, [&p, &v, dt] (float l, float r)
+                   {
+                       needle::stepPair (p, v, l, r, dt);
+                   });
     needlePositions = p;
     needleVelocities = v;
 }

@@ -3,8 +3,8 @@
 #include "Loudness.h"
 
 #include <algorithm>
-#include <cmath>
 #include <array>
+#include <cmath>
 #include <cstdint>
 
 // Loudness values in 0.1 LU bins from -70 LUFS upwards, each bin holding how

@@ -104,14 +104,12 @@ void LoudnessMeter::process (const float* const* channels, int numChannels, int 
     processWith (channels, numChannels, numSamples, nullptr, nullptr, 0.0f);
 }
 
-void LoudnessMeter::process (const float* const* channels, int numChannels, int numSamples,
-                             Needle& leftNeedle, Needle& rightNeedle, float dt) noexcept
+void LoudnessMeter::process (const float* const* channels, int numChannels, int numSamples, Needle& leftNeedle, Needle& rightNeedle, float dt) noexcept
 {
     processWith (channels, numChannels, numSamples, &leftNeedle, &rightNeedle, dt);
 }
 
-void LoudnessMeter::processWith (const float* const* channels, int numChannels, int numSamples,
-                                 Needle* leftNeedle, Needle* rightNeedle, float dt) noexcept
+void LoudnessMeter::processWith (const float* const* channels, int numChannels, int numSamples, Needle* leftNeedle, Needle* rightNeedle, float dt) noexcept
 {
     const int measured = std::max (1, std::min (channelCount, numChannels));
     const bool needles = leftNeedle != nullptr && rightNeedle != nullptr && numChannels >= 2;
@@ -133,8 +131,7 @@ void LoudnessMeter::processWith (const float* const* channels, int numChannels, 
         const int stretch = std::min (numSamples - done, stepEnd() - runningCount);
 
         if (needlesAlongside)
-            addKWeightedEnergy (shelf, highPass, channels[0] + done, channels[1] + done, stretch, runningSum,
-                                positions, velocities, dt);
+            addKWeightedEnergy (shelf, highPass, channels[0] + done, channels[1] + done, stretch, runningSum, positions, velocities, dt);
         else if (measured == 2)
             addKWeightedEnergy (shelf, highPass, channels[0] + done, channels[1] + done, stretch, runningSum);
         else

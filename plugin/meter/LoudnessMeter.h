@@ -1,10 +1,10 @@
 #pragma once
 
 #include "Biquad.h"
-#include "Needle.h"
 #include "Loudness.h"
 #include "LoudnessHistogram.h"
 #include "MomentaryLoudness.h"
+#include "Needle.h"
 
 #include <array>
 #include <cstdint>
@@ -34,8 +34,7 @@ public:
     // (numChannels at least 2) exactly as by Needle::runPair(), dt seconds a
     // sample: measuring stereo, in the same loop as the K-weighting filters,
     // which costs little more than either alone.
-    void process (const float* const* channels, int numChannels, int numSamples,
-                  Needle& leftNeedle, Needle& rightNeedle, float dt) noexcept;
+    void process (const float* const* channels, int numChannels, int numSamples, Needle& leftNeedle, Needle& rightNeedle, float dt) noexcept;
 
     // The caller's true peak of the audio just processed, as a linear
     // magnitude, for the peak-to-loudness ratio.
@@ -78,8 +77,7 @@ public:
     static float integratedOf (const IntegratedHistogram& histogram) noexcept;
 
 private:
-    void processWith (const float* const* channels, int numChannels, int numSamples,
-                      Needle* leftNeedle, Needle* rightNeedle, float dt) noexcept;
+    void processWith (const float* const* channels, int numChannels, int numSamples, Needle* leftNeedle, Needle* rightNeedle, float dt) noexcept;
     int stepEnd() const noexcept;
     void completeStep (int measuredChannels) noexcept;
     void completeBlock (int measuredChannels) noexcept;

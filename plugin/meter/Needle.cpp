@@ -19,8 +19,7 @@ void Needle::run (const float* samples, int numSamples, float dt) noexcept
     settle (p, v);
 }
 
-void Needle::runPair (Needle& left, Needle& right, const float* leftSamples, const float* rightSamples,
-                      int numSamples, float dt) noexcept
+void Needle::runPair (Needle& left, Needle& right, const float* leftSamples, const float* rightSamples, int numSamples, float dt) noexcept
 {
     needle::Float2 p { left.position, right.position }, v { left.velocity, right.velocity };
 

@@ -18,8 +18,7 @@ struct Needle
     void rest() noexcept { position = velocity = 0.0f; }
 
     // Two needles driven side by side, each exactly as by its own run().
-    static void runPair (Needle& left, Needle& right, const float* leftSamples, const float* rightSamples,
-                         int numSamples, float dt) noexcept;
+    static void runPair (Needle& left, Needle& right, const float* leftSamples, const float* rightSamples, int numSamples, float dt) noexcept;
 
     // The published level: a needle resting against its lower stop reads 0.
     float reading() const noexcept { return position > 0.0f ? position : 0.0f; }

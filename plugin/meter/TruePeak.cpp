@@ -17,7 +17,8 @@ struct PhaseTable
 {
     Float4 tap[truepeak::taps];
 
-    constexpr PhaseTable() : tap {}
+    constexpr PhaseTable()
+        : tap {}
     {
         using namespace truepeak;
         for (int k = 0; k < taps; ++k)
@@ -102,7 +103,10 @@ truepeak::Path detectWidestPath() noexcept
     return truepeak::Path::portable;
 }
 #else
-truepeak::Path detectWidestPath() noexcept { return truepeak::Path::portable; }
+truepeak::Path detectWidestPath() noexcept
+{
+    return truepeak::Path::portable;
+}
 #endif
 
 const truepeak::Path widest = detectWidestPath();

@@ -11,11 +11,14 @@ namespace halvorine::endtoend
 {
 namespace
 {
-    struct DisplayCloser { void operator() (Display* d) const { XCloseDisplay (d); } };
+    struct DisplayCloser
+    {
+        void operator() (Display* d) const { XCloseDisplay (d); }
+    };
     using DisplayPtr = std::unique_ptr<Display, DisplayCloser>;
 
     DisplayPtr openDisplay() { return DisplayPtr (XOpenDisplay (nullptr)); }
-}
+} // namespace
 
 juce::Image grabScreen (juce::Rectangle<int> area)
 {
@@ -24,9 +27,7 @@ juce::Image grabScreen (juce::Rectangle<int> area)
     if (display == nullptr)
         return result;
 
-    auto* image = XGetImage (display.get(), DefaultRootWindow (display.get()), area.getX(), area.getY(),
-                             static_cast<unsigned> (area.getWidth()), static_cast<unsigned> (area.getHeight()),
-                             AllPlanes, ZPixmap);
+    auto* image = XGetImage (display.get(), DefaultRootWindow (display.get()), area.getX(), area.getY(), static_cast<unsigned> (area.getWidth()), static_cast<unsigned> (area.getHeight()), AllPlanes, ZPixmap);
     if (image == nullptr)
         return result;
 
@@ -34,9 +35,7 @@ juce::Image grabScreen (juce::Rectangle<int> area)
         for (int x = 0; x < area.getWidth(); ++x)
         {
             const auto pixel = XGetPixel (image, x, y);
-            result.setPixelAt (x, y, juce::Colour (static_cast<juce::uint8> ((pixel >> 16) & 0xff),
-                                                   static_cast<juce::uint8> ((pixel >> 8) & 0xff),
-                                                   static_cast<juce::uint8> (pixel & 0xff)));
+            result.setPixelAt (x, y, juce::Colour (static_cast<juce::uint8> ((pixel >> 16) & 0xff), static_cast<juce::uint8> ((pixel >> 8) & 0xff), static_cast<juce::uint8> (pixel & 0xff)));
         }
 
     XDestroyImage (image);
@@ -80,4 +79,4 @@ int countPixelsNear (const juce::Image& image, juce::Colour colour, int toleranc
         }
     return count;
 }
-}
+} // namespace halvorine::endtoend

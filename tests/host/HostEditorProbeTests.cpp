@@ -9,20 +9,20 @@
 
 namespace
 {
-    bool javaScriptCoreIsMapped()
-    {
-        bool mapped = false;
-        dl_iterate_phdr (
-            [] (dl_phdr_info* info, std::size_t, void* result)
-            {
-                if (std::strstr (info->dlpi_name, "libjavascriptcoregtk") != nullptr)
-                    *static_cast<bool*> (result) = true;
-                return 0;
-            },
-            &mapped);
-        return mapped;
-    }
+bool javaScriptCoreIsMapped()
+{
+    bool mapped = false;
+    dl_iterate_phdr (
+        [] (dl_phdr_info* info, std::size_t, void* result)
+        {
+            if (std::strstr (info->dlpi_name, "libjavascriptcoregtk") != nullptr)
+                *static_cast<bool*> (result) = true;
+            return 0;
+        },
+        &mapped);
+    return mapped;
 }
+} // namespace
 
 // Hosts ask for an editor long before anyone opens the window, and unload the
 // module once its last instance is gone while they keep running. The probe
@@ -36,7 +36,15 @@ TEST (HostEditorProbe, ProbeLoadsNoWebEngineAndHostOutlivesTheShownPluginsUnload
 {
     GTEST_FLAG_SET (death_test_style, "threadsafe");
 
-    enum : int { survived = 0, noInstance = 2, noEditor = 3, scriptEngineUnloaded = 4, probeLoadedEngine = 5, windowLoadedNoEngine = 6 };
+    enum : int
+    {
+        survived = 0,
+        noInstance = 2,
+        noEditor = 3,
+        scriptEngineUnloaded = 4,
+        probeLoadedEngine = 5,
+        windowLoadedNoEngine = 6
+    };
 
     EXPECT_EXIT (
         {
@@ -66,5 +74,6 @@ TEST (HostEditorProbe, ProbeLoadsNoWebEngineAndHostOutlivesTheShownPluginsUnload
 
             std::_Exit (javaScriptCoreIsMapped() ? survived : scriptEngineUnloaded);
         },
-        ::testing::ExitedWithCode (survived), "");
+        ::testing::ExitedWithCode (survived),
+        "");
 }

@@ -4,16 +4,16 @@
 
 namespace
 {
-    void expectHalvorineIdentity (const juce::PluginDescription& description)
-    {
-        EXPECT_EQ (description.name, "Halvorine");
-        EXPECT_EQ (description.manufacturerName, "Brevant Audio");
-        EXPECT_TRUE (juce::StringArray::fromTokens (description.category, "|", "").contains ("Fx")) << description.category;
-        EXPECT_EQ (description.version, "1.2.2");
-        EXPECT_EQ (description.pluginFormatName, "VST3");
-        EXPECT_FALSE (description.isInstrument);
-    }
+void expectHalvorineIdentity (const juce::PluginDescription& description)
+{
+    EXPECT_EQ (description.name, "Halvorine");
+    EXPECT_EQ (description.manufacturerName, "Brevant Audio");
+    EXPECT_TRUE (juce::StringArray::fromTokens (description.category, "|", "").contains ("Fx")) << description.category;
+    EXPECT_EQ (description.version, "1.2.2");
+    EXPECT_EQ (description.pluginFormatName, "VST3");
+    EXPECT_FALSE (description.isInstrument);
 }
+} // namespace
 
 // A host's scan reads the bundle's module information; the instance answers
 // from the factory itself. A stale or hand-edited bundle shows up as a mismatch.

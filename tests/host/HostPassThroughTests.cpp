@@ -5,52 +5,52 @@
 
 namespace
 {
-    // Hosts report their transport on every block; starting and stopping it
-    // must never reach the audio.
-    class SwitchablePlayHead final : public juce::AudioPlayHead
+// Hosts report their transport on every block; starting and stopping it
+// must never reach the audio.
+class SwitchablePlayHead final : public juce::AudioPlayHead
+{
+public:
+    bool playing = false;
+
+    juce::Optional<PositionInfo> getPosition() const override
     {
-    public:
-        bool playing = false;
+        PositionInfo position;
+        position.setIsPlaying (playing);
+        return position;
+    }
+};
 
-        juce::Optional<PositionInfo> getPosition() const override
-        {
-            PositionInfo position;
-            position.setIsPlaying (playing);
-            return position;
-        }
-    };
+// Mostly full-scale noise, with the values a careless copy or gain stage
+// would change: signed zero, denormals (flushed by FTZ arithmetic), overs.
+void fillWithTestSignal (juce::AudioBuffer<float>& buffer, juce::Random& random)
+{
+    constexpr float awkwardValues[] = { -0.0f, std::numeric_limits<float>::denorm_min(), -1.0e-40f, 4.0f, -7.5f, 1.0f };
+    std::size_t nextAwkward = 0;
 
-    // Mostly full-scale noise, with the values a careless copy or gain stage
-    // would change: signed zero, denormals (flushed by FTZ arithmetic), overs.
-    void fillWithTestSignal (juce::AudioBuffer<float>& buffer, juce::Random& random)
+    for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
     {
-        constexpr float awkwardValues[] = { -0.0f, std::numeric_limits<float>::denorm_min(), -1.0e-40f, 4.0f, -7.5f, 1.0f };
-        std::size_t nextAwkward = 0;
-
-        for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+        auto* samples = buffer.getWritePointer (ch);
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
         {
-            auto* samples = buffer.getWritePointer (ch);
-            for (int i = 0; i < buffer.getNumSamples(); ++i)
+            if (random.nextInt (61) == 0)
             {
-                if (random.nextInt (61) == 0)
-                {
-                    samples[i] = awkwardValues[nextAwkward];
-                    nextAwkward = (nextAwkward + 1) % std::size (awkwardValues);
-                }
-                else
-                {
-                    samples[i] = random.nextFloat() * 2.0f - 1.0f;
-                }
+                samples[i] = awkwardValues[nextAwkward];
+                nextAwkward = (nextAwkward + 1) % std::size (awkwardValues);
+            }
+            else
+            {
+                samples[i] = random.nextFloat() * 2.0f - 1.0f;
             }
         }
     }
-
-    bool bitIdentical (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b, int channel)
-    {
-        const auto bytes = static_cast<std::size_t> (a.getNumSamples()) * sizeof (float);
-        return std::memcmp (a.getReadPointer (channel), b.getReadPointer (channel), bytes) == 0;
-    }
 }
+
+bool bitIdentical (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b, int channel)
+{
+    const auto bytes = static_cast<std::size_t> (a.getNumSamples()) * sizeof (float);
+    return std::memcmp (a.getReadPointer (channel), b.getReadPointer (channel), bytes) == 0;
+}
+} // namespace
 
 class PassThroughTest : public HostedPluginTest,
                         public ::testing::WithParamInterface<juce::AudioChannelSet>
@@ -100,6 +100,4 @@ static std::string layoutName (const ::testing::TestParamInfo<juce::AudioChannel
     return layout.param.getDescription().removeCharacters (" ").toStdString();
 }
 
-INSTANTIATE_TEST_SUITE_P (Layouts, PassThroughTest,
-                          ::testing::Values (juce::AudioChannelSet::stereo(), juce::AudioChannelSet::mono()),
-                          layoutName);
+INSTANTIATE_TEST_SUITE_P (Layouts, PassThroughTest, ::testing::Values (juce::AudioChannelSet::stereo(), juce::AudioChannelSet::mono()), layoutName);

@@ -2,34 +2,34 @@
 
 namespace
 {
-    struct Settings
-    {
-        float reference;
-        int targetIndex;
-        const char* referenceText;
-        const char* targetText;
+struct Settings
+{
+    float reference;
+    int targetIndex;
+    const char* referenceText;
+    const char* targetText;
+};
+
+// The way a DAW's generic editor or automation lane moves a parameter:
+// normalised values inside a gesture.
+void applyThroughHost (juce::AudioPluginInstance& instance, const Settings& settings)
+{
+    const std::pair<const char*, float> moves[] = {
+        { "Reference", (settings.reference + 24.0f) / 18.0f },
+        { "Target", static_cast<float> (settings.targetIndex) / 3.0f },
     };
 
-    // The way a DAW's generic editor or automation lane moves a parameter:
-    // normalised values inside a gesture.
-    void applyThroughHost (juce::AudioPluginInstance& instance, const Settings& settings)
+    for (const auto& [name, normalised] : moves)
     {
-        const std::pair<const char*, float> moves[] = {
-            { "Reference", (settings.reference + 24.0f) / 18.0f },
-            { "Target", static_cast<float> (settings.targetIndex) / 3.0f },
-        };
+        auto* parameter = parameterNamed (instance, name);
+        ASSERT_NE (parameter, nullptr) << name;
 
-        for (const auto& [name, normalised] : moves)
-        {
-            auto* parameter = parameterNamed (instance, name);
-            ASSERT_NE (parameter, nullptr) << name;
-
-            parameter->beginChangeGesture();
-            parameter->setValueNotifyingHost (normalised);
-            parameter->endChangeGesture();
-        }
+        parameter->beginChangeGesture();
+        parameter->setValueNotifyingHost (normalised);
+        parameter->endChangeGesture();
     }
 }
+} // namespace
 
 // The second instance starts from the other settings, so a restore that only
 // happened to leave defaults in place can't pass.

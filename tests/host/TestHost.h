@@ -29,28 +29,28 @@
 // executables through run-under-xvfb.sh, which provides a private one.
 namespace halvorine::host
 {
-    // The bundle built by this build tree (…/Halvorine.vst3).
-    juce::File builtBundle();
+// The bundle built by this build tree (…/Halvorine.vst3).
+juce::File builtBundle();
 
-    // Makes Xlib safe for the plug-in's threads and stops an X protocol error from
-    // ending the process (Xlib's default handler calls exit()). JUCE only does this
-    // itself inside a JUCEApplication, which a test executable is not. Call it
-    // first in main(), before anything opens a display connection.
-    void prepareX11();
+// Makes Xlib safe for the plug-in's threads and stops an X protocol error from
+// ending the process (Xlib's default handler calls exit()). JUCE only does this
+// itself inside a JUCEApplication, which a test executable is not. Call it
+// first in main(), before anything opens a display connection.
+void prepareX11();
 
-    // What a host's plug-in scan reports for builtBundle(): one description per
-    // audio effect class. Empty when the bundle is missing or can't be read.
-    std::vector<juce::PluginDescription> scanBuiltBundle();
+// What a host's plug-in scan reports for builtBundle(): one description per
+// audio effect class. Empty when the bundle is missing or can't be read.
+std::vector<juce::PluginDescription> scanBuiltBundle();
 
-    // A new instance of the bundle's first audio effect class, created as a host
-    // does at the given sample rate and block size (not yet prepared to play).
-    // Null on failure, with the reason in `error`. Call on the message thread.
-    std::unique_ptr<juce::AudioPluginInstance> loadPlugin (double sampleRate, int blockSize, juce::String& error);
+// A new instance of the bundle's first audio effect class, created as a host
+// does at the given sample rate and block size (not yet prepared to play).
+// Null on failure, with the reason in `error`. Call on the message thread.
+std::unique_ptr<juce::AudioPluginInstance> loadPlugin (double sampleRate, int blockSize, juce::String& error);
 
-    // Runs JUCE's message loop on this thread: the plug-in's timers, async updates
-    // and window events are only delivered while the host pumps it.
-    void pumpMessages (int milliseconds);
+// Runs JUCE's message loop on this thread: the plug-in's timers, async updates
+// and window events are only delivered while the host pumps it.
+void pumpMessages (int milliseconds);
 
-    // Pumps messages until `done` returns true (true) or the timeout passes (false).
-    bool pumpMessagesUntil (const std::function<bool()>& done, int timeoutMilliseconds);
-}
+// Pumps messages until `done` returns true (true) or the timeout passes (false).
+bool pumpMessagesUntil (const std::function<bool()>& done, int timeoutMilliseconds);
+} // namespace halvorine::host

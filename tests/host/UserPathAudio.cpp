@@ -25,7 +25,11 @@ BlockSource sine (float dbfs)
 }
 
 RealTimeStream::RealTimeStream (juce::AudioPluginInstance& p, double rate, int size, BlockSource s)
-    : plugin (p), sampleRate (rate), blockSize (size), source (std::move (s)), buffer (2, std::max (size, 8192))
+    : plugin (p),
+      sampleRate (rate),
+      blockSize (size),
+      source (std::move (s)),
+      buffer (2, std::max (size, 8192))
 {
 }
 
@@ -38,7 +42,10 @@ void RealTimeStream::start()
 {
     if (running.exchange (true))
         return;
-    thread = std::thread ([this] { run(); });
+    thread = std::thread ([this]
+                          {
+                              run();
+                          });
 }
 
 void RealTimeStream::stop()
@@ -81,4 +88,4 @@ juce::Optional<juce::AudioPlayHead::PositionInfo> TestPlayHead::getPosition() co
     info.setBpm (120.0);
     return info;
 }
-}
+} // namespace halvorine::userpath

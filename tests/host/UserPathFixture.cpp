@@ -2,8 +2,8 @@
 
 #include <cmath>
 #include <map>
-#include <vector>
 #include <unistd.h>
+#include <vector>
 
 using namespace halvorine::userpath;
 
@@ -49,7 +49,9 @@ bool UserPathTest::waitForPage()
 {
     // The dials' paper colour only appears once the page has drawn its faces.
     return waitForPage ([] (const juce::Image& shot)
-                        { return halvorine::endtoend::countPixelsNear (shot, juce::Colour (0xffefe5ca), 24) > 20000; },
+                        {
+                            return halvorine::endtoend::countPixelsNear (shot, juce::Colour (0xffefe5ca), 24) > 20000;
+                        },
                         20000);
 }
 
@@ -65,18 +67,17 @@ juce::Point<int> UserPathTest::onScreen (juce::Point<int> p) const
 
 UserPathTest::Display UserPathTest::display (const juce::Image& shot) const
 {
-    return { displayShapes (shot, Segment::shortTerm), displayShapes (shot, Segment::integrated),
-             displayShapes (shot, Segment::truePeak), displayShapes (shot, Segment::loudnessRange) };
+    return { displayShapes (shot, Segment::shortTerm), displayShapes (shot, Segment::integrated), displayShapes (shot, Segment::truePeak), displayShapes (shot, Segment::loudnessRange) };
 }
 
 bool UserPathTest::waitForPage (const std::function<bool (const juce::Image&)>& done, int timeoutMilliseconds)
 {
     return halvorine::host::pumpMessagesUntil ([&]
-                                              {
-                                                  last = window();
-                                                  return done (last);
-                                              },
-                                              timeoutMilliseconds);
+                                               {
+                                                   last = window();
+                                                   return done (last);
+                                               },
+                                               timeoutMilliseconds);
 }
 
 bool needlesAt (const juce::Image& shot, double vu, double toleranceDegrees)
@@ -99,8 +100,8 @@ juce::String UserPathTest::describe (const juce::Image& shot)
         return angle.has_value() ? juce::String (*angle, 2) + " deg" : juce::String ("no needle");
     };
     return "needles " + angleText (Dial::left) + ", " + angleText (Dial::right)
-         + "; display [" + displayShapes (shot, Segment::shortTerm) + "] [" + displayShapes (shot, Segment::integrated)
-         + "] [" + displayShapes (shot, Segment::truePeak) + "] [" + displayShapes (shot, Segment::loudnessRange) + "]";
+           + "; display [" + displayShapes (shot, Segment::shortTerm) + "] [" + displayShapes (shot, Segment::integrated)
+           + "] [" + displayShapes (shot, Segment::truePeak) + "] [" + displayShapes (shot, Segment::loudnessRange) + "]";
 }
 
 int countDescendantProcesses()

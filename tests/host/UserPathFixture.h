@@ -29,7 +29,10 @@ protected:
     juce::Point<int> onScreen (juce::Point<int> editorPosition) const;
 
     // What the display shows in each segment, spelled as glyph shapes.
-    struct Display { juce::String shortTerm, integrated, truePeak, range; };
+    struct Display
+    {
+        juce::String shortTerm, integrated, truePeak, range;
+    };
     Display display (const juce::Image& shot) const;
 
     // Pumps messages until the page shows `done`, or the timeout passes;

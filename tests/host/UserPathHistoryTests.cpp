@@ -26,7 +26,11 @@ const juce::Colour shortTermLine { 0xfff1e4c4 };
 // short-term window to hold nothing else.
 BlockSource steps()
 {
-    struct Step { double fromSeconds; float dbfs; };
+    struct Step
+    {
+        double fromSeconds;
+        float dbfs;
+    };
     static constexpr std::array<Step, 3> programme { { { 0.0, -24.0f }, { 2.0, -20.0f }, { 4.0, -18.0f } } };
     return [] (juce::AudioBuffer<float>& buffer, juce::int64 firstSample, double sampleRate)
     {
@@ -42,7 +46,7 @@ BlockSource steps()
 bool isLinePixel (juce::Colour c)
 {
     return std::abs (c.getRed() - shortTermLine.getRed()) <= 40 && std::abs (c.getGreen() - shortTermLine.getGreen()) <= 40
-        && std::abs (c.getBlue() - shortTermLine.getBlue()) <= 40;
+           && std::abs (c.getBlue() - shortTermLine.getBlue()) <= 40;
 }
 
 // Where the short-term line ends: its rightmost column inside the plot and the
@@ -50,7 +54,11 @@ bool isLinePixel (juce::Colour c)
 // side are level lines (the integrated loudness), not the take's line; the
 // level's label stands at the plot's right end, where this short take never
 // reaches.
-struct LineEnd { int x; double y; };
+struct LineEnd
+{
+    int x;
+    double y;
+};
 
 std::optional<LineEnd> shortTermLineEnd (const juce::Image& shot)
 {
@@ -98,7 +106,7 @@ juce::String describeLine (const juce::Image& shot)
     if (! end.has_value())
         return "no short-term line";
     return "short-term line ends at x " + juce::String (end->x) + ", y " + juce::String (end->y, 2) + " = "
-         + juce::String (loudnessAt (end->y), 2) + " LUFS";
+           + juce::String (loudnessAt (end->y), 2) + " LUFS";
 }
 
 int countPixelsApart (const juce::Image& a, const juce::Image& b, int tolerance)
@@ -120,7 +128,7 @@ bool showsLine (const juce::Image& shot)
 {
     return halvorine::endtoend::countPixelsNear (shot, juce::Colour (0xffefe5ca), 24) < 1000 && shortTermLineEnd (shot).has_value();
 }
-}
+} // namespace
 
 class UserPathHistory : public UserPathTest
 {
@@ -148,7 +156,11 @@ TEST_F (UserPathHistory, ShortTermLineEndsAtTheDisplayedValueAndComesBackAfterRe
     startAudio (hostSampleRate, streamBlock, steps());
 
     ASSERT_NO_FATAL_FAILURE (showHistoryOnPlusNineScale());
-    ASSERT_TRUE (waitForPage ([] (const juce::Image& s) { return displayShapes (s, Segment::shortTerm) == "-18.0"; }, 12000))
+    ASSERT_TRUE (waitForPage ([] (const juce::Image& s)
+                              {
+                                  return displayShapes (s, Segment::shortTerm) == "-18.0";
+                              },
+                              12000))
         << describe (last);
     stopAudio();
     // Lets the last points the stream measured reach the page.

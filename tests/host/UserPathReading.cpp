@@ -17,13 +17,15 @@ namespace
     constexpr double displayX = 16.0, displayY = 250.0, displayWidth = 528.0;
     constexpr double valueBaseline = displayY + 0.52 * 66.0;
 
-    struct Pivot { double x, y, radius; };
+    struct Pivot
+    {
+        double x, y, radius;
+    };
 
     Pivot pivotOf (Dial dial)
     {
         const auto left = dial == Dial::left ? 16.0 : 16.0 + dialWidth + 14.0;
-        return { left + dialWidth / 2.0, 16.0 + 0.9 * dialHeight,
-                 std::min (0.66 * dialHeight, (0.5 * dialWidth - 26.0) / std::sin (50.0 * std::numbers::pi / 180.0)) };
+        return { left + dialWidth / 2.0, 16.0 + 0.9 * dialHeight, std::min (0.66 * dialHeight, (0.5 * dialWidth - 26.0) / std::sin (50.0 * std::numbers::pi / 180.0)) };
     }
 
     int luminance (juce::Colour c)
@@ -60,8 +62,10 @@ namespace
                     const auto p = todo.back();
                     todo.pop_back();
                     g.pixels.push_back (p);
-                    g.left = std::min (g.left, p.x); g.right = std::max (g.right, p.x);
-                    g.top = std::min (g.top, p.y);   g.bottom = std::max (g.bottom, p.y);
+                    g.left = std::min (g.left, p.x);
+                    g.right = std::max (g.right, p.x);
+                    g.top = std::min (g.top, p.y);
+                    g.bottom = std::max (g.bottom, p.y);
                     for (int dy = -1; dy <= 1; ++dy)
                         for (int dx = -1; dx <= 1; ++dx)
                         {
@@ -77,7 +81,10 @@ namespace
                 if (g.pixels.size() >= 3)
                     glyphs.push_back (std::move (g));
             }
-        std::sort (glyphs.begin(), glyphs.end(), [] (const Glyph& a, const Glyph& b) { return a.left < b.left; });
+        std::sort (glyphs.begin(), glyphs.end(), [] (const Glyph& a, const Glyph& b)
+                   {
+                       return a.left < b.left;
+                   });
         return glyphs;
     }
 
@@ -106,8 +113,10 @@ namespace
                     todo.pop_back();
                     ++area;
                     touchesEdge = touchesEdge || p.x == 0 || p.y == 0 || p.x == w - 1 || p.y == h - 1;
-                    x0 = std::min (x0, p.x); x1 = std::max (x1, p.x);
-                    y0 = std::min (y0, p.y); y1 = std::max (y1, p.y);
+                    x0 = std::min (x0, p.x);
+                    x1 = std::max (x1, p.x);
+                    y0 = std::min (y0, p.y);
+                    y1 = std::max (y1, p.y);
                     const juce::Point<int> next[] { { p.x + 1, p.y }, { p.x - 1, p.y }, { p.x, p.y + 1 }, { p.x, p.y - 1 } };
                     for (const auto n : next)
                         if (n.x >= 0 && n.y >= 0 && n.x < w && n.y < h && ! solid[(size_t) n.y][(size_t) n.x] && ! seen[(size_t) n.y][(size_t) n.x])
@@ -144,7 +153,7 @@ namespace
             return holes[0].getHeight() * 2 >= g.height() ? '0' : 'o';
         return g.width() * 2 <= g.height() ? '1' : '#';
     }
-}
+} // namespace
 
 double angleForVu (double vu)
 {
@@ -208,4 +217,4 @@ bool looksLikeAReading (const juce::String& shapes)
     static const std::regex reading { R"(^(-?[180o#]+\.[180o#]|-i|_)$)" };
     return std::regex_match (shapes.toStdString(), reading);
 }
-}
+} // namespace halvorine::userpath

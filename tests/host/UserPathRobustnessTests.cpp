@@ -32,9 +32,13 @@ bool recoveredForTheTone (const juce::Image& shot)
 // The web view's helper processes end a little after the window closes.
 bool helpersGoneDownTo (int count)
 {
-    return halvorine::host::pumpMessagesUntil ([count] { return countDescendantProcesses() <= count; }, 10000);
+    return halvorine::host::pumpMessagesUntil ([count]
+                                               {
+                                                   return countDescendantProcesses() <= count;
+                                               },
+                                               10000);
 }
-}
+} // namespace
 
 TEST_F (UserPathTest, EditorOpenedAndClosedRepeatedlyWhileAudioRuns)
 {
@@ -51,7 +55,11 @@ TEST_F (UserPathTest, EditorOpenedAndClosedRepeatedlyWhileAudioRuns)
 
     openEditor();
     ASSERT_TRUE (waitForPage());
-    EXPECT_TRUE (waitForPage ([] (const juce::Image& s) { return needlesAt (s, 0.0, 1.5) && showsCalibrationTone (s); }, 8000))
+    EXPECT_TRUE (waitForPage ([] (const juce::Image& s)
+                              {
+                                  return needlesAt (s, 0.0, 1.5) && showsCalibrationTone (s);
+                              },
+                              8000))
         << describe (last);
 
     closeEditor();
@@ -96,13 +104,20 @@ TEST_F (UserPathTest, SampleRateAndBlockSizeChangeWhileTheWindowIsOpen)
     openEditor();
     ASSERT_TRUE (waitForPage());
 
-    struct Setting { double sampleRate; int blockSize; };
-    for (const auto setting : { Setting { 48000.0, 480 }, Setting { 44100.0, 1024 }, Setting { 96000.0, 64 },
-                                Setting { 192000.0, 8192 }, Setting { 22050.0, 1 } })
+    struct Setting
+    {
+        double sampleRate;
+        int blockSize;
+    };
+    for (const auto setting : { Setting { 48000.0, 480 }, Setting { 44100.0, 1024 }, Setting { 96000.0, 64 }, Setting { 192000.0, 8192 }, Setting { 22050.0, 1 } })
     {
         SCOPED_TRACE (juce::String (setting.sampleRate) + " Hz, blocks of " + juce::String (setting.blockSize));
         startAudio (setting.sampleRate, setting.blockSize, sine (calibrationLevel));
-        EXPECT_TRUE (waitForPage ([] (const juce::Image& s) { return needlesAt (s, 0.0, 1.5) && showsCalibrationTone (s); }, 8000))
+        EXPECT_TRUE (waitForPage ([] (const juce::Image& s)
+                                  {
+                                      return needlesAt (s, 0.0, 1.5) && showsCalibrationTone (s);
+                                  },
+                                  8000))
             << describe (last);
     }
 }
@@ -115,7 +130,12 @@ TEST_F (UserPathTest, NonFiniteAndDenormalSamplesAndOddBlockSizesShowNoNonFinite
     openEditor();
     ASSERT_TRUE (waitForPage());
 
-    struct Hostile { const char* name; float value; int blockSize; };
+    struct Hostile
+    {
+        const char* name;
+        float value;
+        int blockSize;
+    };
     const Hostile hostile[] {
         { "NaN", std::numeric_limits<float>::quiet_NaN(), streamBlock },
         { "+infinity", std::numeric_limits<float>::infinity(), streamBlock },
@@ -129,14 +149,18 @@ TEST_F (UserPathTest, NonFiniteAndDenormalSamplesAndOddBlockSizesShowNoNonFinite
     };
 
     startAudio (hostSampleRate, streamBlock, sine (calibrationLevel));
-    ASSERT_TRUE (waitForPage ([] (const juce::Image& s) { return showsCalibrationTone (s); }, 8000)) << describe (last);
+    ASSERT_TRUE (waitForPage ([] (const juce::Image& s)
+                              {
+                                  return showsCalibrationTone (s);
+                              },
+                              8000))
+        << describe (last);
 
     for (const auto& h : hostile)
     {
         SCOPED_TRACE (h.name);
         stopAudio();
-        RealTimeStream burst (*plugin, hostSampleRate, h.blockSize,
-                              [value = h.value] (juce::AudioBuffer<float>& b, juce::int64, double)
+        RealTimeStream burst (*plugin, hostSampleRate, h.blockSize, [value = h.value] (juce::AudioBuffer<float>& b, juce::int64, double)
                               {
                                   for (int ch = 0; ch < b.getNumChannels(); ++ch)
                                       juce::FloatVectorOperations::fill (b.getWritePointer (ch), value, b.getNumSamples());

@@ -13,9 +13,9 @@ bool showsCalibrationTone (const juce::Image& shot)
 {
     const auto shortTerm = displayShapes (shot, Segment::shortTerm);
     return shortTerm == "-18.0" && displayShapes (shot, Segment::integrated) == "-18.0"
-        && displayShapes (shot, Segment::truePeak) == "-18.0";
+           && displayShapes (shot, Segment::truePeak) == "-18.0";
 }
-}
+} // namespace
 
 // The calibration tone a user lines a meter up with: a 1 kHz sine at the
 // default reference level must put both needles on 0 VU and read -18.0 on the
@@ -26,7 +26,11 @@ TEST_F (UserPathTest, CalibrationToneReadsZeroVuAndItsLoudnessAndTheIntegratedRe
     ASSERT_TRUE (waitForPage());
     startAudio (hostSampleRate, streamBlock, sine (calibrationLevel));
 
-    ASSERT_TRUE (waitForPage ([] (const juce::Image& shot) { return needlesAt (shot, 0.0, 1.5) && showsCalibrationTone (shot); }, 8000))
+    ASSERT_TRUE (waitForPage ([] (const juce::Image& shot)
+                              {
+                                  return needlesAt (shot, 0.0, 1.5) && showsCalibrationTone (shot);
+                              },
+                              8000))
         << describe (last);
 
     const auto shot = juce::File (HALVORINE_SIGNAL_SCREENSHOT);
@@ -42,7 +46,11 @@ TEST_F (UserPathTest, CalibrationToneReadsZeroVuAndItsLoudnessAndTheIntegratedRe
     halvorine::host::pumpMessages (500);
     stream->processOneBlock (streamBlock);
 
-    ASSERT_TRUE (waitForPage ([] (const juce::Image& s) { return displayShapes (s, Segment::integrated) == "-i"; }, 3000))
+    ASSERT_TRUE (waitForPage ([] (const juce::Image& s)
+                              {
+                                  return displayShapes (s, Segment::integrated) == "-i";
+                              },
+                              3000))
         << describe (last);
     EXPECT_EQ (displayShapes (last, Segment::shortTerm), "-18.0") << "a restart of the integrated reading keeps the short-term window";
     EXPECT_EQ (displayShapes (last, Segment::truePeak), "-18.0");

@@ -18,7 +18,7 @@ struct TransportCase
 class TransportStart : public UserPathTest, public ::testing::WithParamInterface<TransportCase>
 {
 };
-}
+} // namespace
 
 // A host that starts its transport from stopped begins a new measurement: all
 // three loudness readings start from nothing. A host that gives no transport
@@ -34,7 +34,9 @@ TEST_P (TransportStart, RestartsTheLoudnessReadingsOnlyWhenAHostTransportStarts)
     ASSERT_TRUE (waitForPage());
     startAudio (hostSampleRate, streamBlock, sine (calibrationLevel));
     ASSERT_TRUE (waitForPage ([] (const juce::Image& s)
-                              { return displayShapes (s, Segment::shortTerm) == "-18.0" && displayShapes (s, Segment::integrated) == "-18.0"; },
+                              {
+                                  return displayShapes (s, Segment::shortTerm) == "-18.0" && displayShapes (s, Segment::integrated) == "-18.0";
+                              },
                               8000))
         << describe (last);
 
@@ -49,7 +51,7 @@ TEST_P (TransportStart, RestartsTheLoudnessReadingsOnlyWhenAHostTransportStarts)
         EXPECT_TRUE (waitForPage ([] (const juce::Image& s)
                                   {
                                       return displayShapes (s, Segment::shortTerm) == "-i" && displayShapes (s, Segment::integrated) == "-i"
-                                          && displayShapes (s, Segment::loudnessRange) == "_";
+                                             && displayShapes (s, Segment::loudnessRange) == "_";
                                   },
                                   3000))
             << describe (last);
@@ -67,9 +69,7 @@ TEST_P (TransportStart, RestartsTheLoudnessReadingsOnlyWhenAHostTransportStarts)
     plugin->setPlayHead (nullptr);
 }
 
-INSTANTIATE_TEST_SUITE_P (Hosts, TransportStart,
-    ::testing::Values (TransportCase { "TransportStartsFromStopped", true, true, true, true },
-                       TransportCase { "TransportStaysStopped", true, true, false, false },
-                       TransportCase { "PlayHeadWithoutPosition", true, false, true, false },
-                       TransportCase { "NoPlayHead", false, false, false, false }),
-    [] (const auto& testCase) { return std::string (testCase.param.name); });
+INSTANTIATE_TEST_SUITE_P (Hosts, TransportStart, ::testing::Values (TransportCase { "TransportStartsFromStopped", true, true, true, true }, TransportCase { "TransportStaysStopped", true, true, false, false }, TransportCase { "PlayHeadWithoutPosition", true, false, true, false }, TransportCase { "NoPlayHead", false, false, false, false }), [] (const auto& testCase)
+                          {
+                              return std::string (testCase.param.name);
+                          });

@@ -146,7 +146,8 @@ TEST (EbuTech3341, Case10MaximumShortTermAtEveryOffset)
     for (const auto& run : runs)
         for (int i = 0; i < 20; ++i)
             EXPECT_NEAR (stream (tone ({ { silent, i * 0.15 }, { -23.0, 3.0 }, { silent, 1.0 } }, run.rate), run).maxShortTerm(),
-                         -23.0, tolerance)
+                         -23.0,
+                         tolerance)
                 << "offset " << i << ", " << nameOf (run);
 }
 
@@ -159,13 +160,14 @@ TEST (EbuTech3341, Case12MomentaryHoldsStillAfterOneSecond)
     for (const auto& run : runs)
     {
         float lowest = 0.0f, highest = -300.0f;
-        stream (tone (segments, run.rate), run, [&] (const LoudnessMeter& meter, std::size_t fed) {
-            if (static_cast<double> (fed) >= run.rate)
-            {
-                lowest = std::min (lowest, meter.momentary());
-                highest = std::max (highest, meter.momentary());
-            }
-        });
+        stream (tone (segments, run.rate), run, [&] (const LoudnessMeter& meter, std::size_t fed)
+                {
+                    if (static_cast<double> (fed) >= run.rate)
+                    {
+                        lowest = std::min (lowest, meter.momentary());
+                        highest = std::max (highest, meter.momentary());
+                    }
+                });
         EXPECT_NEAR (lowest, -23.0f, tolerance) << nameOf (run);
         EXPECT_NEAR (highest, -23.0f, tolerance) << nameOf (run);
     }
@@ -176,7 +178,8 @@ TEST (EbuTech3341, Case13MaximumMomentaryAtEveryOffset)
     for (const auto& run : runs)
         for (int i = 0; i < 20; ++i)
             EXPECT_NEAR (stream (tone ({ { silent, i * 0.02 }, { -23.0, 0.4 }, { silent, 1.0 } }, run.rate), run).maxMomentary(),
-                         -23.0, tolerance)
+                         -23.0,
+                         tolerance)
                 << "offset " << i << ", " << nameOf (run);
 }
 
@@ -195,12 +198,13 @@ TEST (EbuTech3341, Case14LiveMaximumMomentaryClimbsOneStepPerSegment)
         // host block holds two 10 ms steps, only the second is ever shown,
         // so the displayed peak is judged with the small blocks.
         std::vector<float> maximumAtEnd, loudestShown (20, -300.0f);
-        stream (tone (segments, run.rate), run, [&] (const LoudnessMeter& meter, std::size_t fed) {
-            auto& shown = loudestShown[std::min<std::size_t> ((fed - 1) / segmentLength, 19)];
-            shown = std::max (shown, meter.momentary());
-            if (fed >= segmentLength * (maximumAtEnd.size() + 1))
-                maximumAtEnd.push_back (meter.maxMomentary());
-        });
+        stream (tone (segments, run.rate), run, [&] (const LoudnessMeter& meter, std::size_t fed)
+                {
+                    auto& shown = loudestShown[std::min<std::size_t> ((fed - 1) / segmentLength, 19)];
+                    shown = std::max (shown, meter.momentary());
+                    if (fed >= segmentLength * (maximumAtEnd.size() + 1))
+                        maximumAtEnd.push_back (meter.maxMomentary());
+                });
 
         ASSERT_EQ (maximumAtEnd.size(), 20u) << nameOf (run);
         for (std::size_t i = 0; i < 20; ++i)

@@ -4,9 +4,9 @@
 #include <ebur128.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
-#include <algorithm>
 #include <random>
 
 // An independent implementation as the referee. Where the two may differ:
@@ -59,11 +59,15 @@ std::vector<Material> programmeLike (double rate)
     }
     out.push_back ({ "tone sequence", left, right });
 
-    auto stepped = [] (double t) { return -16.0 - 5.0 * std::floor (std::fmod (t, 20.0) / 5.0); };
+    auto stepped = [] (double t)
+    {
+        return -16.0 - 5.0 * std::floor (std::fmod (t, 20.0) / 5.0);
+    };
     out.push_back ({ "level-stepped noise", envelopeNoise (rate, 120.0, 1, stepped), envelopeNoise (rate, 120.0, 2, stepped) });
 
     // Beats with a decaying envelope in phrases that swell and fall.
-    auto musical = [] (double t) {
+    auto musical = [] (double t)
+    {
         const double beat = std::fmod (t, 0.5);
         const double phrase = 8.0 * std::sin (2.0 * std::numbers::pi * t / 23.0) + 4.0 * std::sin (2.0 * std::numbers::pi * t / 7.0);
         return -22.0 + phrase - 30.0 * beat;
@@ -76,14 +80,23 @@ std::vector<Material> programmeLike (double rate)
 // relative gate 20 LU below the power mean, then the 10th to 95th percentile.
 double rangeOf (std::vector<double> shortTerm)
 {
-    std::erase_if (shortTerm, [] (double l) { return ! (l >= -70.0); });
+    std::erase_if (shortTerm, [] (double l)
+                   {
+                       return ! (l >= -70.0);
+                   });
     double power = 0.0;
     for (const double l : shortTerm)
         power += std::pow (10.0, l / 10.0);
     const double gate = 10.0 * std::log10 (power / static_cast<double> (shortTerm.size())) - 20.0;
-    std::erase_if (shortTerm, [gate] (double l) { return l < gate; });
+    std::erase_if (shortTerm, [gate] (double l)
+                   {
+                       return l < gate;
+                   });
     std::sort (shortTerm.begin(), shortTerm.end());
-    const auto at = [&] (double p) { return shortTerm[static_cast<std::size_t> (std::lround (p * static_cast<double> (shortTerm.size() - 1)))]; };
+    const auto at = [&] (double p)
+    {
+        return shortTerm[static_cast<std::size_t> (std::lround (p * static_cast<double> (shortTerm.size() - 1)))];
+    };
     return at (0.95) - at (0.10);
 }
 

@@ -16,7 +16,7 @@ TEST (Levels, PeakToDbfsHasAFloorAtMinus100)
         { 1.0f, 0.0f },
         { 0.5f, -6.0206f },
         { 2.0f, 6.0206f },
-        { 0.00001f, -100.0f },  // exactly at the floor
+        { 0.00001f, -100.0f }, // exactly at the floor
         { 0.000001f, -100.0f }, // -120 dBFS: treated as silence
         { 0.0f, -100.0f },
         { -0.5f, -100.0f },

@@ -18,7 +18,10 @@ struct Trace
 
     double firstTimeAbove (float level) const
     {
-        const auto it = std::find_if (position.begin(), position.end(), [level] (float p) { return p > level; });
+        const auto it = std::find_if (position.begin(), position.end(), [level] (float p)
+                                      {
+                                          return p > level;
+                                      });
         return it == position.end() ? -1.0 : static_cast<double> (it - position.begin()) / rate;
     }
 };
@@ -121,8 +124,7 @@ TEST (Needle, SteadySignalsSettleAtTheirVuLevel)
 
 TEST (Needle, NonFiniteSampleReturnsNeedleToRest)
 {
-    for (const float bad : { std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
-                             std::numeric_limits<float>::quiet_NaN() })
+    for (const float bad : { std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN() })
     {
         Needle needle;
         auto tone = signals::sine (1000.0, 0.0, 0.5, rate);

@@ -12,8 +12,7 @@ namespace signals
 {
 inline float amplitudeOf (double dbfs) { return static_cast<float> (std::pow (10.0, dbfs / 20.0)); }
 
-inline std::vector<float> sine (double frequency, double dbfs, double seconds, double sampleRate,
-                                double phaseDegrees = 0.0)
+inline std::vector<float> sine (double frequency, double dbfs, double seconds, double sampleRate, double phaseDegrees = 0.0)
 {
     const auto n = static_cast<std::size_t> (std::lround (seconds * sampleRate));
     const double a = std::pow (10.0, dbfs / 20.0);

@@ -33,7 +33,9 @@ float plainTruePeak (const float* samples, int n, History& h)
             float y = 0.0f;
             for (int k = 0; k < taps; ++k)
             {
-                const float c = p == 0 ? phase0[k] : p == 1 ? phase1[k] : p == 2 ? phase1[taps - 1 - k] : phase0[taps - 1 - k];
+                const float c = p == 0 ? phase0[k] : p == 1 ? phase1[k]
+                                                 : p == 2   ? phase1[taps - 1 - k]
+                                                            : phase0[taps - 1 - k];
                 y += c * h[(size_t) k];
             }
             m = std::max (m, std::fabs (y));

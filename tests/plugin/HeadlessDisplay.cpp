@@ -2,11 +2,11 @@
 
 #include <X11/Xlib.h>
 
+#include <array>
 #include <atomic>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <array>
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
@@ -78,7 +78,9 @@ void endGroup()
     for (const auto pid : HeadlessDisplay::otherGroupMembers())
         kill (pid, SIGKILL);
 
-    while (waitpid (-1, nullptr, WNOHANG) > 0) {}
+    while (waitpid (-1, nullptr, WNOHANG) > 0)
+    {
+    }
     signal (SIGTERM, previous);
 }
 
@@ -95,8 +97,7 @@ int startServer (pid_t& serverPid)
         if (const auto quiet = open ("/dev/null", O_WRONLY); quiet >= 0)
             dup2 (quiet, STDERR_FILENO);
         const auto fd = std::to_string (fds[1]);
-        execlp ("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24",
-                "-nolisten", "tcp", static_cast<char*> (nullptr));
+        execlp ("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp", static_cast<char*> (nullptr));
         _exit (127);
     }
     close (fds[1]);
@@ -148,17 +149,18 @@ HeadlessDisplay::HeadlessDisplay (std::chrono::seconds watchdog)
     XSetErrorHandler (tolerateXErrors);
 
     std::thread ([watchdog]
-    {
-        const auto deadline = std::chrono::steady_clock::now() + watchdog;
-        while (! finished && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for (std::chrono::milliseconds (200));
+                 {
+                     const auto deadline = std::chrono::steady_clock::now() + watchdog;
+                     while (! finished && std::chrono::steady_clock::now() < deadline)
+                         std::this_thread::sleep_for (std::chrono::milliseconds (200));
 
-        if (! finished)
-        {
-            std::fputs ("Watchdog expired: ending the test's process group\n", stderr);
-            endGroupAndDie (SIGKILL);
-        }
-    }).detach();
+                     if (! finished)
+                     {
+                         std::fputs ("Watchdog expired: ending the test's process group\n", stderr);
+                         endGroupAndDie (SIGKILL);
+                     }
+                 })
+        .detach();
 }
 
 HeadlessDisplay::~HeadlessDisplay()

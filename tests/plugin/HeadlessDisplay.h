@@ -3,8 +3,8 @@
 #include <chrono>
 #include <filesystem>
 #include <string>
-#include <vector>
 #include <sys/types.h>
+#include <vector>
 
 // A private X server for tests that open windows or a web view. The test
 // process becomes its own process group so that everything it starts (the X

@@ -68,7 +68,7 @@ TEST (WebResources, FontHeadersStateTheEmbeddedLength)
         ASSERT_GE (size, 12);
         EXPECT_EQ (std::string (reinterpret_cast<const char*> (bytes), 4), "wOF2");
         const auto declared = (std::uint32_t { bytes[8] } << 24) | (std::uint32_t { bytes[9] } << 16)
-                            | (std::uint32_t { bytes[10] } << 8) | std::uint32_t { bytes[11] };
+                              | (std::uint32_t { bytes[10] } << 8) | std::uint32_t { bytes[11] };
         EXPECT_EQ (declared, static_cast<std::uint32_t> (size));
     }
 }
@@ -86,10 +86,8 @@ TEST (WebResources, UnlistedPathsAreNotFoundAndReportedOnce)
 
 TEST (WebResources, EmbeddedSetIsTheSevenFilesInServingOrder)
 {
-    const char* const names[] = { "index_html", "index_js", "check_native_interop_js", "barlow500_woff2",
-                                  "barlow600_woff2", "barlow700_woff2", "inter_woff2" };
-    const char* const fileNames[] = { "index.html", "index.js", "check_native_interop.js", "barlow500.woff2",
-                                      "barlow600.woff2", "barlow700.woff2", "inter.woff2" };
+    const char* const names[] = { "index_html", "index_js", "check_native_interop_js", "barlow500_woff2", "barlow600_woff2", "barlow700_woff2", "inter_woff2" };
+    const char* const fileNames[] = { "index.html", "index.js", "check_native_interop.js", "barlow500.woff2", "barlow600.woff2", "barlow700.woff2", "inter.woff2" };
     ASSERT_EQ (BinaryData::namedResourceListSize, 7);
 
     for (int i = 0; i < 7; ++i)

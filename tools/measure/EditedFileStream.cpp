@@ -1,7 +1,8 @@
 #include "EditedFileStream.h"
 
 EditedFileStream::EditedFileStream (const juce::File& file, std::vector<ByteEdit> byteEdits)
-    : source (file), edits (std::move (byteEdits))
+    : source (file),
+      edits (std::move (byteEdits))
 {
 }
 

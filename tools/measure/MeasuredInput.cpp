@@ -173,8 +173,7 @@ std::optional<MeasuredInput> openMeasuredInput (const juce::File& given,
     // the frames by decoding them: a truncated stream would otherwise be
     // padded with silence up to the length its header promises.
     auto edits = flacField && flacDeclared != 0
-                     ? std::vector<ByteEdit> { { *flacField, 0xf0, 0 }, { *flacField + 1, 0, 0 }, { *flacField + 2, 0, 0 },
-                                               { *flacField + 3, 0, 0 }, { *flacField + 4, 0, 0 } }
+                     ? std::vector<ByteEdit> { { *flacField, 0xf0, 0 }, { *flacField + 1, 0, 0 }, { *flacField + 2, 0, 0 }, { *flacField + 3, 0, 0 }, { *flacField + 4, 0, 0 } }
                      : outerSizeEdits (head);
 
     // A file is offered to the formats its name suggests; a spooled pipe has
