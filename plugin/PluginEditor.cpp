@@ -10,7 +10,8 @@ QuorvelAudioProcessorEditor::QuorvelAudioProcessorEditor (QuorvelAudioProcessor&
     : AudioProcessorEditor (p),
       processorRef (p)
 {
-    setSize (560, 360);
+    setResizable (true, true);
+    applySize (processorRef.windowScale.load());
     startTimer (16);
 }
 
@@ -75,6 +76,11 @@ juce::WebBrowserComponent::Options QuorvelAudioProcessorEditor::makeWebViewOptio
                                 if (editor != nullptr)
                                     editor->setHeightFromPage (height);
                             })
+        .withEventListener ("setZoom", [editor] (const juce::var& requestedScale)
+                            {
+                                if (editor != nullptr)
+                                    editor->setZoomFromPage (requestedScale);
+                            })
         .withEventListener ("pageStarted", [editor] (const juce::var&)
                             {
                                 if (editor != nullptr)
@@ -93,6 +99,29 @@ void QuorvelAudioProcessorEditor::resized()
 {
     if (webView != nullptr)
         webView->setBounds (getLocalBounds());
+    processorRef.windowScale = scale();
+}
+
+double QuorvelAudioProcessorEditor::scale() const noexcept
+{
+    return editorScale::inRange (getWidth() / static_cast<double> (editorScale::designedWidth));
+}
+
+// The limits and the aspect follow the designed height, which the drawer
+// changes, so a drag of the frame or the corner keeps what the page shows whole.
+void QuorvelAudioProcessorEditor::applySize (double newScale)
+{
+    using namespace editorScale;
+    const auto scaleBy = inRange (newScale);
+    const auto scaled = [] (int designed, double factor)
+    {
+        return juce::roundToInt (designed * factor);
+    };
+
+    auto& limits = *getConstrainer();
+    limits.setFixedAspectRatio (designedWidth / static_cast<double> (designedHeight));
+    limits.setSizeLimits (scaled (designedWidth, minimum), scaled (designedHeight, minimum), scaled (designedWidth, maximum), scaled (designedHeight, maximum));
+    setSize (scaled (designedWidth, scaleBy), scaled (designedHeight, scaleBy));
 }
 
 void QuorvelAudioProcessorEditor::timerCallback()
@@ -154,7 +183,14 @@ void QuorvelAudioProcessorEditor::setHeightFromPage (const juce::var& requestedH
     const auto requested = static_cast<double> (requestedHeight);
     const auto clamped = requested > minimumHeight ? std::min (requested, static_cast<double> (maximumHeight))
                                                    : static_cast<double> (minimumHeight);
-    setSize (getWidth(), static_cast<int> (clamped));
+    designedHeight = static_cast<int> (clamped);
+    applySize (scale());
+}
+
+void QuorvelAudioProcessorEditor::setZoomFromPage (const juce::var& requestedScale)
+{
+    if (requestedScale.isInt() || requestedScale.isInt64() || requestedScale.isDouble())
+        applySize (static_cast<double> (requestedScale));
 }
 
 void QuorvelAudioProcessorEditor::returnFocusToHost (const juce::Array<juce::var>&,

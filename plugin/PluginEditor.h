@@ -1,5 +1,6 @@
 #pragma once
 
+#include "EditorScale.h"
 #include "HistoryPayload.h"
 #include "MeterChanges.h"
 #include "PluginProcessor.h"
@@ -13,6 +14,9 @@
 // Hosts and build tools construct editors they never show (to probe for one,
 // to read its size), so the web view, with its engine and helper process, is
 // only created once the window is really on screen.
+// The window scales the designed page as a whole: the host's frame, the corner
+// handle and the page's size choice all keep the aspect of what the page shows
+// (the face, with the drawer when it is open).
 class QuorvelAudioProcessorEditor : public juce::AudioProcessorEditor,
                                     public juce::Timer
 {
@@ -37,14 +41,21 @@ public:
     // "returnFocusToHost" call do; the web view delivers them on the message thread.
     void requestLoudnessReset (const juce::var& payload);
     void setHeightFromPage (const juce::var& requestedHeight);
+    // What the page's "setZoom" event does: scales the window over its designed
+    // size, brought into range; anything but a number is ignored.
+    void setZoomFromPage (const juce::var& scale);
     void returnFocusToHost (const juce::Array<juce::var>& arguments,
                             juce::WebBrowserComponent::NativeFunctionCompletion completion);
 
+    // The page's height requests are in designed pixels, the window's are those times its scale.
     static constexpr int minimumHeight = 200;
     static constexpr int maximumHeight = 900;
 
+    double scale() const noexcept;
+
 private:
     void createWebViewOnceShowing();
+    void applySize (double newScale);
     juce::WebBrowserComponent::Options makeWebViewOptions();
 
     QuorvelAudioProcessor& processorRef;
@@ -60,6 +71,7 @@ private:
     MeterChanges meterChanges;
     HistoryFeed historyFeed;
     bool viewOwed = false;
+    int designedHeight = editorScale::faceHeight;
 
     // Reports when the editor starts showing: its own visibility, any parent's,
     // or a window appearing around it. Declared last, so it is destroyed first

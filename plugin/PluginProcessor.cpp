@@ -1,5 +1,6 @@
 #include "PluginProcessor.h"
 
+#include "EditorScale.h"
 #include "PluginEditor.h"
 #include "meter/Levels.h"
 #include "meter/SampleRates.h"
@@ -199,17 +200,21 @@ void QuorvelAudioProcessor::changeProgramName (int, const juce::String&) {}
 namespace
 {
 const juce::Identifier pageViewAttribute { "view" };
-}
+const juce::Identifier windowScaleAttribute { "scale" };
+} // namespace
 
 // The face of the page rides as an attribute of the parameters' element: hosts
 // never list it, and older versions, which copy the element into their tree,
 // ignore it. The default face is not written, so its state reads as before.
+// The window's scale rides the same way, written only when not the designed size.
 void QuorvelAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
     if (const auto xml = apvts.copyState().createXml())
     {
         if (const auto view = pageView.load(); view != PageView::dials)
             xml->setAttribute (pageViewAttribute, nameOf (view));
+        if (const auto scale = windowScale.load(); scale != 1.0)
+            xml->setAttribute (windowScaleAttribute, scale);
         copyXmlToBinary (*xml, destData);
     }
 }
@@ -223,6 +228,9 @@ void QuorvelAudioProcessor::setStateInformation (const void* data, int sizeInByt
     // An old state has no face; one this version does not know opens the default.
     pageView = pageViewCalled (xml->getStringAttribute (pageViewAttribute)).value_or (PageView::dials);
     xml->removeAttribute (pageViewAttribute);
+    // An old state has no scale and opens at the designed size.
+    windowScale = editorScale::inRange (xml->getDoubleAttribute (windowScaleAttribute, 1.0));
+    xml->removeAttribute (windowScaleAttribute);
     apvts.replaceState (juce::ValueTree::fromXml (*xml));
 }
 

@@ -63,9 +63,14 @@ public:
     // The page's face, saved with the state; the editor reads and sets it.
     std::atomic<PageView> pageView { PageView::dials };
 
+    // The window's scale over its designed size, saved with the state; the
+    // editor opens at it and keeps it as the window is resized.
+    std::atomic<double> windowScale { 1.0 };
+
     static_assert (std::atomic<float>::is_always_lock_free);
     static_assert (std::atomic<bool>::is_always_lock_free);
     static_assert (std::atomic<PageView>::is_always_lock_free);
+    static_assert (std::atomic<double>::is_always_lock_free);
 
 private:
     void publishLoudness() noexcept;

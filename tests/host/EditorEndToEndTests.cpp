@@ -182,3 +182,76 @@ TEST_F (EditorEndToEnd, DrawerOpensThroughSetHeightAndTargetButtonsMoveTheParame
                                                      },
                                                      5000));
 }
+
+// The host's frame asks for sizes; the plug-in's constraint keeps the face's
+// aspect, and the page fills whatever it gets: paper inside both dials and dark
+// bezel along the right edge where a gutter or a scroll bar would show.
+TEST_F (EditorEndToEnd, ResizedWindowsKeepTheAspectAndAreFilledByTheScaledPage)
+{
+    ASSERT_TRUE (halvorine::host::pumpMessagesUntil ([this]
+                                                     {
+                                                         return pageIsDrawn();
+                                                     },
+                                                     20000));
+    const auto isPaper = [] (const juce::Image& shot, juce::Point<double> designed, double scale)
+    {
+        const auto p = (designed * scale).roundToInt();
+        return shot.getPixelAt (p.x, p.y).getPerceivedBrightness() > 0.6f;
+    };
+
+    const struct
+    {
+        int width, height;
+        double scale;
+    } requests[] = { { 840, 540, 1.5 }, { 420, 100, 0.75 }, { 1120, 900, 2.0 }, { 700, 450, 1.25 } };
+    for (const auto& r : requests)
+    {
+        SCOPED_TRACE (testing::Message() << r.width << " x " << r.height);
+        editor->setSize (r.width, r.height);
+        ASSERT_TRUE (halvorine::host::pumpMessagesUntil (
+            [&]
+            {
+                return editor->getWidth() == r.width && isPaper (window(), { 144.0, 127.0 }, r.scale);
+            },
+            5000));
+        EXPECT_EQ (editor->getHeight(), juce::roundToInt (360 * r.scale));
+        halvorine::host::pumpMessages (500);
+
+        const auto shot = window();
+        EXPECT_TRUE (isPaper (shot, { 144.0, 127.0 }, r.scale)) << "left dial";
+        EXPECT_TRUE (isPaper (shot, { 538.0, 127.0 }, r.scale)) << "right dial, just inside its edge";
+        for (int y = shot.getHeight() / 4; y < shot.getHeight() * 3 / 4; y += 4)
+            for (const int x : { shot.getWidth() - 1, shot.getWidth() - 3 })
+                ASSERT_LT (shot.getPixelAt (x, y).getPerceivedBrightness(), 0.3f) << "right edge at " << x << ", " << y;
+    }
+
+    // The drawer's height request keeps its meaning at 150 %, and the size is
+    // saved with the state that a new instance opens at.
+    editor->setSize (840, 540);
+    halvorine::host::pumpMessages (800);
+    click (onScreen ((chevron.toDouble() * 1.5).roundToInt()));
+    ASSERT_TRUE (halvorine::host::pumpMessagesUntil ([this]
+                                                     {
+                                                         return editor->getHeight() == 840;
+                                                     },
+                                                     5000));
+    EXPECT_EQ (editor->getWidth(), 840);
+    click (onScreen ((chevron.toDouble() * 1.5).roundToInt()));
+    ASSERT_TRUE (halvorine::host::pumpMessagesUntil ([this]
+                                                     {
+                                                         return editor->getHeight() == 540;
+                                                     },
+                                                     5000));
+
+    juce::MemoryBlock state;
+    plugin->getStateInformation (state);
+    editor.reset();
+    juce::String error;
+    auto reopened = halvorine::host::loadPlugin (hostSampleRate, hostMaxBlockSize, error);
+    ASSERT_NE (reopened, nullptr) << error.toStdString();
+    reopened->setStateInformation (state.getData(), static_cast<int> (state.getSize()));
+    const std::unique_ptr<juce::AudioProcessorEditor> reopenedEditor { reopened->createEditorIfNeeded() };
+    ASSERT_NE (reopenedEditor, nullptr);
+    EXPECT_EQ (reopenedEditor->getWidth(), 840);
+    EXPECT_EQ (reopenedEditor->getHeight(), 540);
+}

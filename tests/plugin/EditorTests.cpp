@@ -50,9 +50,11 @@ TEST_F (Editor, OpensAt560By360WithTheWebViewCoveringIt)
 {
     EXPECT_EQ (editor->getWidth(), 560);
     EXPECT_EQ (editor->getHeight(), 360);
-    ASSERT_EQ (editor->getNumChildComponents(), 1);
+    // The web view, then the corner handle, which stays on top of it.
+    ASSERT_EQ (editor->getNumChildComponents(), 2);
     auto* webView = dynamic_cast<juce::WebBrowserComponent*> (editor->getChildComponent (0));
     ASSERT_NE (webView, nullptr);
+    EXPECT_NE (dynamic_cast<juce::ResizableCornerComponent*> (editor->getChildComponent (1)), nullptr);
     EXPECT_EQ (webView->getBounds(), editor->getLocalBounds());
     EXPECT_TRUE (webView->isVisible());
     EXPECT_TRUE (editor->isTimerRunning());
@@ -299,4 +301,84 @@ TEST_F (Editor, SetViewIsSavedWithTheState)
         restored.setStateInformation (state.getData(), static_cast<int> (state.getSize()));
         EXPECT_EQ (restored.pageView.load(), c.saved);
     }
+}
+
+// What a drag of the host's frame or of the corner asks for goes through the
+// editor's constrainer: the face keeps its aspect within 75 % to 250 %.
+TEST_F (Editor, ResizingKeepsTheAspectWithinItsLimitsAndIsSaved)
+{
+    const struct
+    {
+        int width, height;
+        int expectedWidth, expectedHeight;
+    } cases[] = {
+        { 840, 540, 840, 540 },
+        { 1120, 400, 1120, 720 },
+        { 700, 900, 1400, 900 },
+        { 100, 100, 420, 270 },
+        { 5000, 5000, 1400, 900 },
+        { 560, 360, 560, 360 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (testing::Message() << c.width << " x " << c.height);
+        editor->setBoundsConstrained ({ 0, 0, c.width, c.height });
+        EXPECT_EQ (editor->getWidth(), c.expectedWidth);
+        EXPECT_EQ (editor->getHeight(), c.expectedHeight);
+        EXPECT_EQ (editor->getChildComponent (0)->getBounds(), editor->getLocalBounds());
+
+        juce::MemoryBlock state;
+        processor.getStateInformation (state);
+        QuorvelAudioProcessor restored;
+        restored.setStateInformation (state.getData(), static_cast<int> (state.getSize()));
+        const QuorvelAudioProcessorEditor reopened { restored };
+        EXPECT_EQ (reopened.getWidth(), c.expectedWidth);
+        EXPECT_EQ (reopened.getHeight(), c.expectedHeight);
+    }
+}
+
+TEST_F (Editor, ZoomFromThePageIsBroughtIntoRangeAndHeightRequestsScaleWithIt)
+{
+    const struct
+    {
+        juce::var zoom;
+        int width, height;
+    } cases[] = {
+        { 1.5, 840, 540 },
+        { 2, 1120, 720 },
+        { 0.75, 420, 270 },
+        { 1.25, 700, 450 },
+        { 0.1, 420, 270 },
+        { 40, 1400, 900 },
+        // Not a number: the window stays as it is.
+        { "2", 1400, 900 },
+        { objectPayload(), 1400, 900 },
+        { juce::var(), 1400, 900 },
+        // A number but not a size: the designed size.
+        { std::numeric_limits<double>::quiet_NaN(), 560, 360 },
+        { -2, 560, 360 },
+        { 1, 560, 360 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::JSON::toString (c.zoom, true).toStdString());
+        editor->setZoomFromPage (c.zoom);
+        EXPECT_EQ (editor->getWidth(), c.width);
+        EXPECT_EQ (editor->getHeight(), c.height);
+    }
+
+    // The drawer's height request means designed pixels at every scale, and the
+    // frame then keeps the aspect of the face with the drawer.
+    editor->setZoomFromPage (1.5);
+    editor->setHeightFromPage (560);
+    EXPECT_EQ (editor->getWidth(), 840);
+    EXPECT_EQ (editor->getHeight(), 840);
+    editor->setBoundsConstrained ({ 0, 0, 1120, 600 });
+    EXPECT_EQ (editor->getWidth(), 1120);
+    EXPECT_EQ (editor->getHeight(), 1120);
+    editor->setHeightFromPage (5000);
+    EXPECT_EQ (editor->getHeight(), 1800);
+    editor->setHeightFromPage (360);
+    EXPECT_EQ (editor->getWidth(), 1120);
+    EXPECT_EQ (editor->getHeight(), 720);
 }

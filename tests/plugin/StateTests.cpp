@@ -206,3 +206,52 @@ TEST (State, OldOrUnknownPageViewsOpenTheDials)
     p.setStateInformation (rejected.getData(), static_cast<int> (rejected.getSize()));
     EXPECT_EQ (p.pageView.load(), PageView::history) << "a rejected block changes nothing";
 }
+
+TEST (State, KeepsTheWindowScaleBesideTheParametersOnlyWhenNotTheDesignedSize)
+{
+    QuorvelAudioProcessor source;
+    juce::MemoryBlock defaultBlock;
+    source.getStateInformation (defaultBlock);
+
+    source.windowScale = 1.75;
+    juce::MemoryBlock block;
+    source.getStateInformation (block);
+    QuorvelAudioProcessor restored;
+    restored.setStateInformation (block.getData(), static_cast<int> (block.getSize()));
+    EXPECT_EQ (restored.windowScale.load(), 1.75);
+    EXPECT_FALSE (restored.apvts.state.hasProperty ("scale")) << "the parameters' tree holds only what it held before";
+
+    source.windowScale = 1.0;
+    juce::MemoryBlock backToDesigned;
+    source.getStateInformation (backToDesigned);
+    EXPECT_EQ (backToDesigned, defaultBlock) << "the designed size leaves the state as it always was";
+}
+
+TEST (State, OldOrStrangeWindowScalesAreBroughtIntoRange)
+{
+    const juce::String withScale = R"(<Parameters scale="%"><PARAM id="reference" value="-9.5"/></Parameters>)";
+    const struct
+    {
+        juce::String text;
+        double scale;
+    } cases[] = {
+        { savedXml, 1.0 },
+        { withScale.replace ("%", "2"), 2.0 },
+        { withScale.replace ("%", "0.1"), 0.75 },
+        { withScale.replace ("%", "1e300"), 2.5 },
+        { withScale.replace ("%", "-3"), 1.0 },
+        { withScale.replace ("%", "abc"), 1.0 },
+        { withScale.replace ("%", "nan"), 1.0 },
+        { withScale.replace ("%", ""), 1.0 },
+    };
+
+    for (const auto& c : cases)
+    {
+        QuorvelAudioProcessor p;
+        p.windowScale = 2.25;
+        const auto block = blockWith (c.text);
+        p.setStateInformation (block.getData(), static_cast<int> (block.getSize()));
+        EXPECT_EQ (p.windowScale.load(), c.scale) << c.text;
+        EXPECT_NEAR (referenceOf (p), -9.5f, 1e-4f) << c.text;
+    }
+}
