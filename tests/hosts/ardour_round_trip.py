@@ -160,6 +160,7 @@ class Ardour:
             if result.returncode >= 0 or attempt == attempts:
                 break
             print(f"ardour-lua {arguments[0]} ended by signal {-result.returncode}; trying again")
+            time.sleep(1)
         lines = [l for l in result.stdout.splitlines() if not l.startswith("lua/")]
         if result.returncode != 0 or not lines or lines[-1] != "closed":
             raise SystemExit(f"ardour-lua {' '.join(arguments)} ended with status {result.returncode}:\n"
@@ -170,9 +171,11 @@ class Ardour:
         """Exports the session range from the master bus as 32-bit float WAV.
         Ardour 7.3 crashes in about one export in eight, with or without any
         plug-in in the session (its command-line export tool as much as its
-        Lua export), so a crashed export is tried again, and says so."""
+        Lua export), and its crashes come in runs: three in a row were seen on
+        a session without the plug-in. So a crashed export is tried again, up
+        to six times, and says so."""
         folder = os.path.dirname(session_dir)
-        self.run("export", session_dir, SESSION, EXPORT_PRESET_ID, folder, name, attempts=3)
+        self.run("export", session_dir, SESSION, EXPORT_PRESET_ID, folder, name, attempts=6)
         return read_float_wav(os.path.join(folder, name + ".wav"))
 
     def add_float_export_preset(self, home):
