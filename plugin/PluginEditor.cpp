@@ -95,33 +95,59 @@ juce::WebBrowserComponent::Options QuorvelAudioProcessorEditor::makeWebViewOptio
 
 void QuorvelAudioProcessorEditor::paint (juce::Graphics&) {}
 
+namespace
+{
+int scaled (int designed, double factor) { return juce::roundToInt (designed * factor); }
+} // namespace
+
 void QuorvelAudioProcessorEditor::resized()
 {
     if (webView != nullptr)
         webView->setBounds (getLocalBounds());
-    processorRef.windowScale = scale();
-}
 
-double QuorvelAudioProcessorEditor::scale() const noexcept
-{
-    return editorScale::inRange (getWidth() / static_cast<double> (editorScale::designedWidth));
+    // A width the window's own scale does not give came from the host's frame
+    // or the corner handle; an unchanged one keeps the scale exactly as chosen.
+    if (getWidth() != scaled (editorScale::designedWidth, userScale * hostScale))
+        userScale = editorScale::inRange (getWidth() / (editorScale::designedWidth * hostScale));
+    processorRef.windowScale = userScale;
 }
 
 // The limits and the aspect follow the designed height, which the drawer
-// changes, so a drag of the frame or the corner keeps what the page shows whole.
+// changes, so a drag of the frame or the corner keeps what the page shows
+// whole. They are the user's range over the host-scaled designed size.
 void QuorvelAudioProcessorEditor::applySize (double newScale)
 {
     using namespace editorScale;
-    const auto scaleBy = inRange (newScale);
-    const auto scaled = [] (int designed, double factor)
-    {
-        return juce::roundToInt (designed * factor);
-    };
+    userScale = inRange (newScale);
 
     auto& limits = *getConstrainer();
     limits.setFixedAspectRatio (designedWidth / static_cast<double> (designedHeight));
-    limits.setSizeLimits (scaled (designedWidth, minimum), scaled (designedHeight, minimum), scaled (designedWidth, maximum), scaled (designedHeight, maximum));
-    setSize (scaled (designedWidth, scaleBy), scaled (designedHeight, scaleBy));
+    limits.setSizeLimits (scaled (designedWidth, minimum * hostScale), scaled (designedHeight, minimum * hostScale), scaled (designedWidth, maximum * hostScale), scaled (designedHeight, maximum * hostScale));
+    setSize (scaled (designedWidth, userScale * hostScale), scaled (designedHeight, userScale * hostScale));
+}
+
+// JUCE's VST3 wrapper puts the editor back at its former bounds right after
+// this call, and may call it on another thread under the message manager's
+// lock; so the factor takes effect on the message thread once the wrapper is
+// done, and the host's frame then follows the new size as it does any other.
+void QuorvelAudioProcessorEditor::setScaleFactor (float newScale)
+{
+    juce::MessageManager::callAsync (
+        [editor = juce::Component::SafePointer<QuorvelAudioProcessorEditor> (this),
+         factor = editorScale::hostFactorInRange (static_cast<double> (newScale))]
+        {
+            if (editor != nullptr)
+                editor->applyHostScale (factor);
+        });
+}
+
+void QuorvelAudioProcessorEditor::applyHostScale (double factor)
+{
+    if (factor == std::exchange (hostScale, factor))
+        return;
+
+    hostScaleOwed = true;
+    applySize (userScale);
 }
 
 void QuorvelAudioProcessorEditor::timerCallback()
@@ -140,9 +166,14 @@ void QuorvelAudioProcessorEditor::timerCallback()
     if (! webView->isVisible())
         return;
 
-    static const juce::Identifier viewEvent { "view" }, meterEvent { "meter" }, historyEvent { "history" };
+    static const juce::Identifier viewEvent { "view" }, hostScaleEvent { "hostScale" }, meterEvent { "meter" }, historyEvent { "history" };
     if (std::exchange (viewOwed, false))
         webView->emitEventIfBrowserIsVisible (viewEvent, juce::JSON::toString (nameOf (processorRef.pageView.load())));
+
+    // The page sizes itself to the window; the host's factor tells it which
+    // part of that size is the user's, for the size choice and its corner grip.
+    if (std::exchange (hostScaleOwed, false))
+        webView->emitEventIfBrowserIsVisible (hostScaleEvent, hostScale);
 
     if (const auto payload = makeMeterPayload (readMeterSnapshot (processorRef)); meterChanges.take (payload))
         webView->emitEventIfBrowserIsVisible (meterEvent, payload);
@@ -154,6 +185,7 @@ void QuorvelAudioProcessorEditor::timerCallback()
 void QuorvelAudioProcessorEditor::pageStarted()
 {
     viewOwed = true;
+    hostScaleOwed = true;
     meterChanges.pageStarted();
     historyFeed.pageStarted();
 }

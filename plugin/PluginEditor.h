@@ -16,7 +16,8 @@
 // only created once the window is really on screen.
 // The window scales the designed page as a whole: the host's frame, the corner
 // handle and the page's size choice all keep the aspect of what the page shows
-// (the face, with the drawer when it is open).
+// (the face, with the drawer when it is open). A host's own factor for a
+// high-density desktop multiplies the user's scale; only the user's is saved.
 class QuorvelAudioProcessorEditor : public juce::AudioProcessorEditor,
                                     public juce::Timer
 {
@@ -27,6 +28,11 @@ public:
     void paint (juce::Graphics&) override;
     void resized() override;
     void timerCallback() override;
+
+    // JUCE's default transforms the editor, which the web view, a window of
+    // its own, cannot follow; so the factor becomes part of the window's size
+    // and the page scales to it. Any factor is brought into range.
+    void setScaleFactor (float newScale) override;
 
     // What the page's "pageStarted" event does: the next ticks send the new
     // page the saved face, the present readings even if they have not changed,
@@ -51,11 +57,13 @@ public:
     static constexpr int minimumHeight = 200;
     static constexpr int maximumHeight = 900;
 
-    double scale() const noexcept;
+    // The user's scale over the host-scaled designed size: what the state saves.
+    double scale() const noexcept { return userScale; }
 
 private:
     void createWebViewOnceShowing();
     void applySize (double newScale);
+    void applyHostScale (double factor);
     juce::WebBrowserComponent::Options makeWebViewOptions();
 
     QuorvelAudioProcessor& processorRef;
@@ -71,7 +79,10 @@ private:
     MeterChanges meterChanges;
     HistoryFeed historyFeed;
     bool viewOwed = false;
+    bool hostScaleOwed = false;
     int designedHeight = editorScale::faceHeight;
+    double userScale = 1.0;
+    double hostScale = 1.0;
 
     // Reports when the editor starts showing: its own visibility, any parent's,
     // or a window appearing around it. Declared last, so it is destroyed first
