@@ -103,3 +103,34 @@ test("dragging the page's corner grip asks for the scale that puts the corner un
     await p.close();
   }
 });
+
+// A host on a high-density desktop makes the window 1.5 times the user's size:
+// 840 wide at the user's 100 %. The size choice and the grip still speak the
+// user's scale; a factor that is no positive number leaves the whole zoom to the user.
+test("under the host's factor the size choice and the grip ask for the user's scale", async () => {
+  const p = await openPage(env, { width: 840, height: 540 });
+  try {
+    const on = () => p.page.evaluate(() => [...document.querySelectorAll(".zoomBtn.on")].map((b) => b.textContent));
+    await p.page.mouse.click(545 * 1.5, 342 * 1.5);
+    assert.deepEqual(await on(), ["150"], "before the host's factor is known");
+    for (const [payload, marked] of [["1.5", ["100"]], ['"1.5"', ["150"]], ["0", ["150"]], ["-1.5", ["150"]], ["null", ["150"]], ["{}", ["150"]], ["1.5", ["100"]]]) {
+      await p.page.evaluate((json) => window.__double.raw("hostScale", json), payload);
+      assert.deepEqual(await on(), marked, `after ${payload}`);
+    }
+
+    await p.page.click(".zoomBtn[data-zoom='1.25']");
+    assert.deepEqual(await p.page.evaluate(() => window.__double.events("setZoom")), [1.25]);
+
+    // The drawer is open, so the window is 840 high: dragging the corner to
+    // 1050 wide asks for 1050 / 840 of the user's size.
+    await p.page.setViewportSize({ width: 840, height: 840 });
+    await p.page.waitForFunction(() => window.innerHeight === 840, null, { polling: 20 });
+    await p.page.mouse.move(836, 836);
+    await p.page.mouse.down();
+    await p.page.mouse.move(1046, 900, { steps: 4 });
+    await p.page.mouse.up();
+    assert.equal((await p.page.evaluate(() => window.__double.events("setZoom"))).at(-1), 1.25);
+  } finally {
+    await p.close();
+  }
+});
