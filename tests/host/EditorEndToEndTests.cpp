@@ -6,16 +6,35 @@
 #include <cmath>
 #include <cstdio>
 #include <numbers>
+#include <optional>
 #include <unistd.h>
 
 namespace
 {
 using namespace halvorine::endtoend;
 
-// Where the page puts the drawer's chevron and the "EBU" target button, in the
-// editor's coordinates.
+// Where the page puts the drawer's chevron, the "EBU" target button and the
+// size choices, in the editor's coordinates at the designed size.
 constexpr juce::Point<int> chevron { 545, 345 };
 constexpr juce::Point<int> ebuTarget { 348, 456 };
+const juce::Rectangle<int> size75 { 364, 392, 27, 23 };
+const juce::Rectangle<int> size100 { 397, 392, 32, 23 };
+const juce::Rectangle<int> size150 { 472, 392, 32, 23 };
+
+juce::Point<int> scaled (juce::Point<int> designed, double scale) { return (designed.toDouble() * scale).roundToInt(); }
+juce::Rectangle<int> scaled (juce::Rectangle<int> designed, double scale) { return (designed.toDouble() * scale).getSmallestIntegerContainer(); }
+
+bool isPaper (const juce::Image& shot, juce::Point<double> designed, double scale)
+{
+    const auto p = (designed * scale).roundToInt();
+    return shot.getPixelAt (p.x, p.y).getPerceivedBrightness() > 0.6f;
+}
+
+// A chosen size shows its label in green.
+bool isMarked (const juce::Image& shot, juce::Rectangle<int> choice)
+{
+    return countPixelsNear (shot.getClippedImage (choice), juce::Colour (0xff7ee787), 40) > 8;
+}
 
 // The page reports its missing files only through the plug-in's debug output,
 // which is this process's standard error.
@@ -89,6 +108,39 @@ protected:
     bool pageIsDrawn() const { return countPixelsNear (window(), juce::Colour (0xffefe5ca), 24) > 20000; }
 
     juce::Point<int> onScreen (juce::Point<int> p) const { return editor->localPointToGlobal (p); }
+
+    // Paper inside both dials where the page scaled by `scale` puts them, and
+    // the dark bezel along the right edge and the page's own dark background
+    // along the bottom, where a gutter (the host's black) or a scroll bar would show.
+    void expectThePageFillsTheWindowAt (double scale) const
+    {
+        const auto shot = window();
+        EXPECT_TRUE (isPaper (shot, { 144.0, 127.0 }, scale)) << "left dial";
+        EXPECT_TRUE (isPaper (shot, { 538.0, 127.0 }, scale)) << "right dial, just inside its edge";
+        for (int y = shot.getHeight() / 4; y < shot.getHeight() * 3 / 4; y += 4)
+            for (const int x : { shot.getWidth() - 1, shot.getWidth() - 3 })
+                ASSERT_LT (shot.getPixelAt (x, y).getPerceivedBrightness(), 0.3f) << "right edge at " << x << ", " << y;
+        for (int x = 0; x < shot.getWidth() * 3 / 4; x += 4)
+            ASSERT_NE (shot.getPixelAt (x, shot.getHeight() - 1), juce::Colours::black) << "bottom edge at " << x;
+    }
+
+    // The window's scale as the plug-in saves it, read from the state the host
+    // keeps; none when the plug-in writes none (the designed size).
+    std::optional<double> savedScale() const
+    {
+        juce::MemoryBlock hostState;
+        plugin->getStateInformation (hostState);
+        const auto host = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), static_cast<int> (hostState.getSize()));
+        auto* component = host != nullptr ? host->getChildByName ("IComponent") : nullptr;
+        if (component == nullptr)
+            return std::nullopt;
+        juce::MemoryBlock own;
+        own.fromBase64Encoding (component->getAllSubText());
+        const auto xml = juce::AudioProcessor::getXmlFromBinary (own.getData(), static_cast<int> (own.getSize()));
+        if (xml == nullptr || ! xml->hasAttribute ("scale"))
+            return std::nullopt;
+        return xml->getDoubleAttribute ("scale");
+    }
 
     std::unique_ptr<juce::AudioProcessorEditor> editor;
 };
@@ -193,11 +245,6 @@ TEST_F (EditorEndToEnd, ResizedWindowsKeepTheAspectAndAreFilledByTheScaledPage)
                                                          return pageIsDrawn();
                                                      },
                                                      20000));
-    const auto isPaper = [] (const juce::Image& shot, juce::Point<double> designed, double scale)
-    {
-        const auto p = (designed * scale).roundToInt();
-        return shot.getPixelAt (p.x, p.y).getPerceivedBrightness() > 0.6f;
-    };
 
     const struct
     {
@@ -216,27 +263,21 @@ TEST_F (EditorEndToEnd, ResizedWindowsKeepTheAspectAndAreFilledByTheScaledPage)
             5000));
         EXPECT_EQ (editor->getHeight(), juce::roundToInt (360 * r.scale));
         halvorine::host::pumpMessages (500);
-
-        const auto shot = window();
-        EXPECT_TRUE (isPaper (shot, { 144.0, 127.0 }, r.scale)) << "left dial";
-        EXPECT_TRUE (isPaper (shot, { 538.0, 127.0 }, r.scale)) << "right dial, just inside its edge";
-        for (int y = shot.getHeight() / 4; y < shot.getHeight() * 3 / 4; y += 4)
-            for (const int x : { shot.getWidth() - 1, shot.getWidth() - 3 })
-                ASSERT_LT (shot.getPixelAt (x, y).getPerceivedBrightness(), 0.3f) << "right edge at " << x << ", " << y;
+        expectThePageFillsTheWindowAt (r.scale);
     }
 
     // The drawer's height request keeps its meaning at 150 %, and the size is
     // saved with the state that a new instance opens at.
     editor->setSize (840, 540);
     halvorine::host::pumpMessages (800);
-    click (onScreen ((chevron.toDouble() * 1.5).roundToInt()));
+    click (onScreen (scaled (chevron, 1.5)));
     ASSERT_TRUE (halvorine::host::pumpMessagesUntil ([this]
                                                      {
                                                          return editor->getHeight() == 840;
                                                      },
                                                      5000));
     EXPECT_EQ (editor->getWidth(), 840);
-    click (onScreen ((chevron.toDouble() * 1.5).roundToInt()));
+    click (onScreen (scaled (chevron, 1.5)));
     ASSERT_TRUE (halvorine::host::pumpMessagesUntil ([this]
                                                      {
                                                          return editor->getHeight() == 540;
@@ -254,4 +295,65 @@ TEST_F (EditorEndToEnd, ResizedWindowsKeepTheAspectAndAreFilledByTheScaledPage)
     ASSERT_NE (reopenedEditor, nullptr);
     EXPECT_EQ (reopenedEditor->getWidth(), 840);
     EXPECT_EQ (reopenedEditor->getHeight(), 540);
+}
+
+// A host on a high-density desktop gives the plug-in its own factor: the
+// window, the host's frame around it and the page all grow by it, while the
+// size choices keep meaning the user's scale, which alone the state saves.
+TEST_F (EditorEndToEnd, HostScaleFactorsGrowTheWindowAndThePageButNotTheSavedScale)
+{
+    ASSERT_TRUE (halvorine::host::pumpMessagesUntil ([this]
+                                                     {
+                                                         return pageIsDrawn();
+                                                     },
+                                                     20000));
+
+    const struct
+    {
+        float factor;
+        double scale;
+    } factors[] = { { 1.5f, 1.5 }, { 2.0f, 2.0 }, { 0.0f, 1.0 }, { -2.0f, 1.0 }, { 1.5f, 1.5 } };
+    for (const auto& f : factors)
+    {
+        SCOPED_TRACE (testing::Message() << "host factor " << f.factor);
+        editor->setScaleFactor (f.factor);
+        const auto width = juce::roundToInt (560 * f.scale);
+        ASSERT_TRUE (halvorine::host::pumpMessagesUntil (
+            [&]
+            {
+                return editor->getWidth() == width && isPaper (window(), { 538.0, 127.0 }, f.scale);
+            },
+            5000));
+        halvorine::host::pumpMessages (500);
+        EXPECT_EQ (editor->getWidth(), width);
+        EXPECT_EQ (editor->getHeight(), juce::roundToInt (360 * f.scale));
+        expectThePageFillsTheWindowAt (f.scale);
+        EXPECT_EQ (savedScale(), std::nullopt);
+    }
+
+    // At 150 % from the host, the drawer opens to its scaled height and marks
+    // the user's 100 %; choosing 75 % gives 75 % of the host's size.
+    click (onScreen (scaled (chevron, 1.5)));
+    ASSERT_TRUE (halvorine::host::pumpMessagesUntil ([this]
+                                                     {
+                                                         return editor->getHeight() == 840;
+                                                     },
+                                                     5000));
+    halvorine::host::pumpMessages (800);
+    auto shot = window();
+    EXPECT_TRUE (isMarked (shot, scaled (size100, 1.5)));
+    EXPECT_FALSE (isMarked (shot, scaled (size150, 1.5)));
+
+    click (onScreen (scaled (size75, 1.5).getCentre()));
+    ASSERT_TRUE (halvorine::host::pumpMessagesUntil ([this]
+                                                     {
+                                                         return editor->getWidth() == 630;
+                                                     },
+                                                     5000));
+    EXPECT_EQ (editor->getHeight(), 630);
+    halvorine::host::pumpMessages (800);
+    shot = window();
+    EXPECT_TRUE (isMarked (shot, scaled (size75, 1.125)));
+    EXPECT_FALSE (isMarked (shot, scaled (size100, 1.125)));
+    EXPECT_EQ (savedScale(), 0.75);
 }
