@@ -382,3 +382,76 @@ TEST_F (Editor, ZoomFromThePageIsBroughtIntoRangeAndHeightRequestsScaleWithIt)
     EXPECT_EQ (editor->getWidth(), 1120);
     EXPECT_EQ (editor->getHeight(), 720);
 }
+
+// A host on a high-density desktop multiplies the window by its own factor,
+// brought into range; the user's scale applies on top of it, and it alone is
+// saved and counted in the frame's limits.
+TEST_F (Editor, HostFactorMultipliesTheUsersScaleWhichAloneIsSaved)
+{
+    editor->setZoomFromPage (1.25);
+    const struct
+    {
+        float factor;
+        int width, height;
+    } cases[] = {
+        { 1.5f, 1050, 675 },
+        { 2.0f, 1400, 900 },
+        { 1.0f, 700, 450 },
+        { 0.0f, 700, 450 },
+        { -1.5f, 700, 450 },
+        { std::numeric_limits<float>::quiet_NaN(), 700, 450 },
+        { std::numeric_limits<float>::infinity(), 700, 450 },
+        { 1.0e9f, 2800, 1800 },
+        { 0.01f, 350, 225 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (testing::Message() << "host factor " << c.factor);
+        editor->setScaleFactor (c.factor);
+        pump();
+        EXPECT_EQ (editor->getWidth(), c.width);
+        EXPECT_EQ (editor->getHeight(), c.height);
+        EXPECT_EQ (editor->getChildComponent (0)->getBounds(), editor->getLocalBounds());
+        EXPECT_TRUE (editor->getTransform().isIdentity());
+        EXPECT_EQ (processor.windowScale.load(), 1.25);
+    }
+
+    // At a factor of 2 the frame's range is 75 % to 250 % of twice the
+    // designed size, the size choice and the drawer's height mean what they
+    // mean at 1, and what a drag gives is saved as the user's scale.
+    editor->setScaleFactor (2.0f);
+    pump();
+    const struct
+    {
+        int width, height;
+        int expectedWidth, expectedHeight;
+        double saved;
+    } drags[] = {
+        { 100, 100, 840, 540, 0.75 },
+        { 5000, 5000, 2800, 1800, 2.5 },
+        { 1680, 1080, 1680, 1080, 1.5 },
+    };
+    for (const auto& d : drags)
+    {
+        SCOPED_TRACE (testing::Message() << d.width << " x " << d.height);
+        editor->setBoundsConstrained ({ 0, 0, d.width, d.height });
+        EXPECT_EQ (editor->getWidth(), d.expectedWidth);
+        EXPECT_EQ (editor->getHeight(), d.expectedHeight);
+        EXPECT_EQ (processor.windowScale.load(), d.saved);
+    }
+
+    // A new window opens at the user's scale alone, until its host gives a factor.
+    juce::MemoryBlock state;
+    processor.getStateInformation (state);
+    QuorvelAudioProcessor restored;
+    restored.setStateInformation (state.getData(), static_cast<int> (state.getSize()));
+    const QuorvelAudioProcessorEditor reopened { restored };
+    EXPECT_EQ (reopened.getWidth(), 840);
+    EXPECT_EQ (reopened.getHeight(), 540);
+
+    editor->setZoomFromPage (1);
+    EXPECT_EQ (editor->getWidth(), 1120);
+    editor->setHeightFromPage (560);
+    EXPECT_EQ (editor->getHeight(), 1120);
+    EXPECT_EQ (processor.windowScale.load(), 1.0);
+}
