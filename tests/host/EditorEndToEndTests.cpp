@@ -331,6 +331,24 @@ TEST_F (EditorEndToEnd, HostScaleFactorsGrowTheWindowAndThePageButNotTheSavedSca
         EXPECT_EQ (savedScale(), std::nullopt);
     }
 
+    // The host's frame is held to 75 % to 250 % of the host's size, and a
+    // drag is saved as the user's part of the window's size.
+    editor->setSize (600, 100);
+    ASSERT_TRUE (halvorine::host::pumpMessagesUntil ([this]
+                                                     {
+                                                         return editor->getWidth() == 630;
+                                                     },
+                                                     5000));
+    EXPECT_EQ (editor->getHeight(), 405);
+    EXPECT_EQ (savedScale(), 0.75);
+    editor->setSize (840, 540);
+    ASSERT_TRUE (halvorine::host::pumpMessagesUntil ([this]
+                                                     {
+                                                         return editor->getWidth() == 840;
+                                                     },
+                                                     5000));
+    EXPECT_EQ (savedScale(), std::nullopt);
+
     // At 150 % from the host, the drawer opens to its scaled height and marks
     // the user's 100 %; choosing 75 % gives 75 % of the host's size.
     click (onScreen (scaled (chevron, 1.5)));
