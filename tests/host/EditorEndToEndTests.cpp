@@ -87,9 +87,18 @@ protected:
 
     void TearDown() override
     {
-        editor.reset();
+        closeEditor();
         if (plugin != nullptr)
             plugin->releaseResources();
+    }
+
+    // JUCE's X11 embedding answers a resize of the embedded window with a
+    // posted call that holds a bare pointer to the host's window, so the
+    // window must outlive the calls its last resizes left in the queue.
+    void closeEditor()
+    {
+        halvorine::host::pumpMessages (300);
+        editor.reset();
     }
 
     juce::Image window() const { return grabScreen (editor->getScreenBounds()); }
@@ -286,7 +295,7 @@ TEST_F (EditorEndToEnd, ResizedWindowsKeepTheAspectAndAreFilledByTheScaledPage)
 
     juce::MemoryBlock state;
     plugin->getStateInformation (state);
-    editor.reset();
+    closeEditor();
     juce::String error;
     auto reopened = halvorine::host::loadPlugin (hostSampleRate, hostMaxBlockSize, error);
     ASSERT_NE (reopened, nullptr) << error.toStdString();
