@@ -47,8 +47,8 @@ public:
     // "returnFocusToHost" call do; the web view delivers them on the message thread.
     void requestLoudnessReset (const juce::var& payload);
     void setHeightFromPage (const juce::var& requestedHeight);
-    // What the page's "setZoom" event does: scales the window over its designed
-    // size, brought into range; anything but a number is ignored.
+    // What the page's "setZoom" event does: sets the user's scale, brought into
+    // range, over the host-scaled designed size; anything but a number is ignored.
     void setZoomFromPage (const juce::var& scale);
     void returnFocusToHost (const juce::Array<juce::var>& arguments,
                             juce::WebBrowserComponent::NativeFunctionCompletion completion);
