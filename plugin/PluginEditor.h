@@ -70,6 +70,7 @@ private:
     std::unique_ptr<juce::WebSliderParameterAttachment> targetAttachment;
     MeterChanges meterChanges;
     HistoryFeed historyFeed;
+    int ticksSinceHistory = 0;
     bool viewOwed = false;
     int designedHeight = editorScale::faceHeight;
 
