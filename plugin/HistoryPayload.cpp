@@ -52,6 +52,7 @@ std::optional<juce::String> HistoryFeed::next (const LoudnessHistory& history)
         return std::nullopt;
 
     const auto count = history.read (cursor, piece);
+    lastCount = count;
     if (count == 0)
         return std::nullopt;
     return makeHistoryPayload (cursor.take, std::span (piece).first (count));
@@ -61,4 +62,5 @@ void HistoryFeed::pageStarted() noexcept
 {
     pageListening = true;
     cursor = {};
+    lastCount = pointsPerPiece;
 }

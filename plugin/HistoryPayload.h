@@ -28,8 +28,13 @@ public:
     // first point. Until one has started, nothing is sent.
     void pageStarted() noexcept;
 
+    // Whether the page may still lack more than a piece holds: a new page, or
+    // the last piece handed out was full.
+    bool behind() const noexcept { return lastCount == pointsPerPiece; }
+
 private:
     bool pageListening = false;
+    std::size_t lastCount = 0;
     LoudnessHistory::Cursor cursor;
     std::vector<LoudnessHistory::Point> piece = std::vector<LoudnessHistory::Point> (pointsPerPiece);
 };

@@ -6,13 +6,24 @@
 
 #include <utility>
 
+namespace
+{
+// The page draws at most thirty frames a second, so readings sent more often
+// would never be seen, and each one costs the web view its relay.
+constexpr int payloadIntervalMs = 33;
+// The dials do not draw the history, so while they show, its points go to the
+// page in batches, each event costing the web view its relay; switching to
+// the history sends what is pending at the next tick.
+constexpr int ticksPerHistoryBatchBehindDials = 15;
+} // namespace
+
 QuorvelAudioProcessorEditor::QuorvelAudioProcessorEditor (QuorvelAudioProcessor& p)
     : AudioProcessorEditor (p),
       processorRef (p)
 {
     setResizable (true, true);
     applySize (processorRef.windowScale.load());
-    startTimer (16);
+    startTimer (payloadIntervalMs);
 }
 
 QuorvelAudioProcessorEditor::~QuorvelAudioProcessorEditor()
@@ -178,8 +189,13 @@ void QuorvelAudioProcessorEditor::timerCallback()
     if (const auto payload = makeMeterPayload (readMeterSnapshot (processorRef)); meterChanges.take (payload))
         webView->emitEventIfBrowserIsVisible (meterEvent, payload);
 
-    if (const auto payload = historyFeed.next (processorRef.history()))
-        webView->emitEventIfBrowserIsVisible (historyEvent, *payload);
+    const auto historyShown = processorRef.pageView.load() == PageView::history;
+    if (historyShown || historyFeed.behind() || ++ticksSinceHistory >= ticksPerHistoryBatchBehindDials)
+    {
+        ticksSinceHistory = 0;
+        if (const auto payload = historyFeed.next (processorRef.history()))
+            webView->emitEventIfBrowserIsVisible (historyEvent, *payload);
+    }
 }
 
 void QuorvelAudioProcessorEditor::pageStarted()

@@ -78,6 +78,7 @@ private:
     std::unique_ptr<juce::WebSliderParameterAttachment> targetAttachment;
     MeterChanges meterChanges;
     HistoryFeed historyFeed;
+    int ticksSinceHistory = 0;
     bool viewOwed = false;
     bool hostScaleOwed = false;
     int designedHeight = editorScale::faceHeight;

@@ -19,8 +19,12 @@ for (const dpr of [1, 2]) {
         return { main: [vu.width, vu.height], created: window.__rec.canvases.map((c) => [c.width, c.height]) };
       });
       assert.deepEqual(sizes.main, [560 * dpr, 360 * dpr]);
-      // the two textures, then the static and glass layers at the backing store's size
-      assert.deepEqual(sizes.created, [[256, 256], [128, 128], [560 * dpr, 360 * dpr], [560 * dpr, 360 * dpr]]);
+      // the two textures, the static and glass layers at the backing store's
+      // size, then the needle's shadow, a picture no bigger than a needle
+      assert.deepEqual(sizes.created.slice(0, 4), [[256, 256], [128, 128], [560 * dpr, 360 * dpr], [560 * dpr, 360 * dpr]]);
+      assert.equal(sizes.created.length, 5);
+      const [shadowW, shadowH] = sizes.created[4];
+      assert.ok(shadowW < 20 * dpr && shadowH < 165 * dpr, `needle shadow ${shadowW} × ${shadowH}`);
       assert.ok(texts.every((e) => e.scale === dpr), "every text is drawn under a scale of the pixel ratio");
 
       // The moving texts stand where the rectangles put them.

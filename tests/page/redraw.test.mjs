@@ -1,6 +1,6 @@
 import { test } from "node:test";
 import assert from "node:assert/strict";
-import { useBrowser, openPage, frameWith, step, payloadText, QUIET_PAYLOAD } from "./support/harness.mjs";
+import { useBrowser, openPage, frameWith, step, payloadText, canvasPixels, QUIET_PAYLOAD } from "./support/harness.mjs";
 
 const env = useBrowser();
 
@@ -153,6 +153,78 @@ test("holds and lamps fall and go out on time with no new payloads, then the loo
     assert.ok(Math.abs((gone - 1000) / 1000 - (1.2 + 100.2 / 12)) < 0.05, `readout gone after ${(gone - 1000) / 1000} s`);
     const rested = run.at(-1)[0];
     assert.ok(rested - gone < 100, `the loop rests ${rested - gone} ms after the readout went out`);
+  } finally {
+    await p.close();
+  }
+});
+
+test("a display's frames draw at most thirty times a second; a new size and a peak between frames are not lost", async () => {
+  const p = await openPage(env, { target: 1 });
+  try {
+    // A held peak keeps the loop running, and the needles move on every frame
+    // of a 60 Hz display: every other frame draws.
+    await frameWith(p.page, payloadText({ ...GOOD, pkL: -1 }), 1000);
+    const drawnAt = await p.page.evaluate((good) => {
+      const out = [];
+      for (let i = 1; i <= 12; i++) {
+        window.__double.meter({ ...good, vuL: good.vuL * (1 + i / 100) });
+        const before = window.__rec.mainDraws;
+        window.__frames.step(1000 + i * 1000 / 60);
+        if (window.__rec.mainDraws > before) out.push(i);
+      }
+      return out;
+    }, GOOD);
+    assert.deepEqual(drawnAt, [1, 3, 5, 7, 9, 11]);
+
+    // A new size draws on the very next frame, however soon.
+    await p.page.setViewportSize({ width: 600, height: 386 });
+    await p.page.waitForFunction(() => window.innerWidth === 600, null, { polling: 20 });
+    const resized = await drawnDuring(p.page, () => window.__frames.step(1000 + 12 * 1000 / 60 + 1));
+    assert.ok(resized.draws > 0, "a new size waits for the next thirtieth of a second");
+
+    // A peak that arrives between drawn frames, replaced before the next one, is held.
+    const held = await p.page.evaluate((good) => {
+      window.__frames.step(2000);
+      window.__double.meter({ ...good, pkL: -0.5 });
+      window.__frames.step(2010);
+      window.__double.meter({ ...good, pkL: -20 });
+      window.__frames.step(2040);
+      return window.__rec.shown.find((e) => e.text.startsWith("PK ") && e.x < 100).text;
+    }, GOOD);
+    assert.equal(held, "PK -0.5 dBFS");
+  } finally {
+    await p.close();
+  }
+});
+
+test("layers copied from their pictures give the pixels copied from the layers themselves", async () => {
+  const p = await openPage(env, { dpr: 2, target: 1 });
+  try {
+    await frameWith(p.page, payloadText(GOOD), 1000);
+    // Pictures of the layers are held back until released, so that a new size
+    // draws its first frame from the layers themselves.
+    await p.page.evaluate(() => {
+      const take = window.createImageBitmap.bind(window);
+      const held = [];
+      window.__releasePictures = () => Promise.all(held.splice(0).map((release) => release()));
+      window.createImageBitmap = (source) => new Promise((resolve, reject) => {
+        held.push(() => take(source).then(resolve, reject));
+      });
+    });
+    await p.page.setViewportSize({ width: 600, height: 386 });
+    await p.page.waitForFunction(() => window.innerWidth === 600, null, { polling: 20 });
+    await step(p.page, 1100);
+    const fromLayers = await canvasPixels(p.page);
+    // With the pictures ready, the whole canvas drawn again for another view and back.
+    await p.page.evaluate(async () => {
+      await window.__releasePictures();
+      await new Promise((r) => setTimeout(r, 0));
+      window.__double.view("history");
+      window.__frames.step(1101);
+      window.__double.view("dials");
+      window.__frames.step(1102);
+    });
+    assert.equal(await canvasPixels(p.page), fromLayers);
   } finally {
     await p.close();
   }

@@ -58,7 +58,8 @@ TEST_F (Editor, OpensAt560By360WithTheWebViewCoveringIt)
     EXPECT_EQ (webView->getBounds(), editor->getLocalBounds());
     EXPECT_TRUE (webView->isVisible());
     EXPECT_TRUE (editor->isTimerRunning());
-    EXPECT_EQ (editor->getTimerInterval(), 16);
+    // one tick for each frame the page draws at most
+    EXPECT_EQ (editor->getTimerInterval(), 33);
 }
 
 TEST_F (Editor, SetHeightClampsAndTruncatesAndKeepsTheWidth)

@@ -196,13 +196,23 @@ export function installDouble(opts) {
   // erase the texts it covers.
   function recordCopies(proto, rec) {
     const drawImage = proto.drawImage;
+    // A layer is copied from the canvas itself or from a picture taken of it.
+    const probe = document.createElement("canvas");
+    probe.width = probe.height = 1;
+    const alphaAt = (source, x, y) => {
+      if (source.getContext) return source.getContext("2d").getImageData(x, y, 1, 1).data[3];
+      if (!(source instanceof ImageBitmap)) return 0;
+      const g = probe.getContext("2d", { willReadFrequently: true });
+      g.clearRect(0, 0, 1, 1);
+      drawImage.call(g, source, x, y, 1, 1, 0, 0, 1, 1);
+      return g.getImageData(0, 0, 1, 1).data[3];
+    };
     proto.drawImage = function (source, ...args) {
       if (this.canvas.id === "vu") {
         rec.mainDraws++;
         const m = this.getTransform();
         const [dx, dy, dw, dh] = args.length === 8 ? args.slice(4) : [args[0], args[1], source.width, source.height];
-        const corner = source.getContext ? source.getContext("2d").getImageData(Math.floor(args.length === 8 ? args[0] : 0),
-          Math.floor(args.length === 8 ? args[1] : 0), 1, 1).data[3] : 0;
+        const corner = alphaAt(source, Math.floor(args.length === 8 ? args[0] : 0), Math.floor(args.length === 8 ? args[1] : 0));
         if (corner === 255) {
           const r = window.devicePixelRatio;
           const x0 = (m.a * dx + m.e) / r, y0 = (m.d * dy + m.f) / r;
