@@ -4,6 +4,7 @@
 #include "KWeighting.h"
 #include "Levels.h"
 #include "LoudnessRange.h"
+#include "StereoPass.h"
 
 #include <algorithm>
 #include <cmath>
@@ -101,28 +102,31 @@ void LoudnessMeter::updatePeakToLoudness() noexcept
 
 void LoudnessMeter::process (const float* const* channels, int numChannels, int numSamples) noexcept
 {
-    processWith (channels, numChannels, numSamples, nullptr, nullptr, 0.0f);
+    processWith (channels, numChannels, numSamples, nullptr);
 }
 
-void LoudnessMeter::process (const float* const* channels, int numChannels, int numSamples, Needle& leftNeedle, Needle& rightNeedle, float dt) noexcept
+void LoudnessMeter::process (const float* const* channels, int numChannels, int numSamples, StereoRiders& riders) noexcept
 {
-    processWith (channels, numChannels, numSamples, &leftNeedle, &rightNeedle, dt);
+    processWith (channels, numChannels, numSamples, numChannels >= 2 ? &riders : nullptr);
 }
 
-void LoudnessMeter::processWith (const float* const* channels, int numChannels, int numSamples, Needle* leftNeedle, Needle* rightNeedle, float dt) noexcept
+void LoudnessMeter::processWith (const float* const* channels, int numChannels, int numSamples, StereoRiders* riders) noexcept
 {
     const int measured = std::max (1, std::min (channelCount, numChannels));
-    const bool needles = leftNeedle != nullptr && rightNeedle != nullptr && numChannels >= 2;
-    // Measuring one channel of two, the loop below carries no needles: they run on their own.
-    if (needles && measured != 2)
-        Needle::runPair (*leftNeedle, *rightNeedle, channels[0], channels[1], numSamples, dt);
-    const bool needlesAlongside = needles && measured == 2;
-    // Carried unsettled across the steps, as Needle::runPair() carries them across its block.
-    needle::Float2 positions {}, velocities {};
-    if (needlesAlongside)
+    // Measuring one channel of two, the loop below carries no riders: they run on their own.
+    if (riders != nullptr && measured != 2)
     {
-        positions = needle::Float2 { leftNeedle->position, rightNeedle->position };
-        velocities = needle::Float2 { leftNeedle->velocity, rightNeedle->velocity };
+        Needle::runPair (riders->needles[0], riders->needles[1], channels[0], channels[1], numSamples, riders->dt);
+        for (int c = 0; c < 2; ++c)
+            riders->peaks[(size_t) c].take (truepeak::measure (channels[c], numSamples, riders->truePeakHistories[(size_t) c].data()));
+    }
+    const bool alongside = riders != nullptr && measured == 2;
+    // Carried unsettled across the steps, as Needle::runPair() carries them across its block.
+    needle::Pair positions {}, velocities {};
+    if (alongside)
+    {
+        positions = needle::Pair { riders->needles[0].position, riders->needles[1].position };
+        velocities = needle::Pair { riders->needles[0].velocity, riders->needles[1].velocity };
     }
     int done = 0;
 
@@ -130,8 +134,13 @@ void LoudnessMeter::processWith (const float* const* channels, int numChannels, 
     {
         const int stretch = std::min (numSamples - done, stepEnd() - runningCount);
 
-        if (needlesAlongside)
-            addKWeightedEnergy (shelf, highPass, channels[0] + done, channels[1] + done, stretch, runningSum, positions, velocities, dt);
+        if (alongside)
+            stereo::run (channels[0] + done,
+                         channels[1] + done,
+                         stretch,
+                         { shelf, highPass, runningSum },
+                         { positions, velocities, riders->dt },
+                         { riders->truePeakHistories, riders->peaks });
         else if (measured == 2)
             addKWeightedEnergy (shelf, highPass, channels[0] + done, channels[1] + done, stretch, runningSum);
         else
@@ -145,10 +154,10 @@ void LoudnessMeter::processWith (const float* const* channels, int numChannels, 
             completeStep (measured);
     }
 
-    if (needlesAlongside)
+    if (alongside)
     {
-        leftNeedle->settle (positions[0], velocities[0]);
-        rightNeedle->settle (positions[1], velocities[1]);
+        riders->needles[0].settle (positions[0], velocities[0]);
+        riders->needles[1].settle (positions[1], velocities[1]);
     }
 }
 
