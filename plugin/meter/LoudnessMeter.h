@@ -90,6 +90,8 @@ public:
 
 private:
     void processWith (const float* const* channels, int numChannels, int numSamples, StereoRiders* riders) noexcept;
+    template <typename Pass>
+    void inStretches (int numSamples, int measuredChannels, Pass&& pass) noexcept;
     int stepEnd() const noexcept;
     void completeStep (int measuredChannels) noexcept;
     void completeBlock (int measuredChannels) noexcept;

@@ -112,9 +112,9 @@ template <typename Floats, typename Ints>
 [[gnu::always_inline]] inline void runPass (const float* left,
                                             const float* right,
                                             int numSamples,
-                                            stereo::Filters filters,
-                                            stereo::Needles needles,
-                                            stereo::TruePeaks truePeaks) noexcept
+                                            const stereo::Filters& filters,
+                                            const stereo::Needles& needles,
+                                            const stereo::TruePeaks& truePeaks) noexcept
 {
     constexpr int width = Run<Floats, Ints>::frames;
     constexpr int chunk = 256;
@@ -179,7 +179,7 @@ template <typename Floats, typename Ints>
                                magnitudeOfBits (std::max (largestLane (rightLanes.most), largestLane (rightMost4))) });
 }
 
-void runPortable (const float* left, const float* right, int n, stereo::Filters f, stereo::Needles d, stereo::TruePeaks t) noexcept
+void runPortable (const float* left, const float* right, int n, const stereo::Filters& f, const stereo::Needles& d, const stereo::TruePeaks& t) noexcept
 {
     runPass<Float4, Int4> (left, right, n, f, d, t);
 }
@@ -188,7 +188,7 @@ void runPortable (const float* left, const float* right, int n, stereo::Filters 
 using Float8 = float __attribute__ ((vector_size (32)));
 using Int8 = int __attribute__ ((vector_size (32)));
 
-[[gnu::target ("avx")]] void runAvx (const float* left, const float* right, int n, stereo::Filters f, stereo::Needles d, stereo::TruePeaks t) noexcept
+[[gnu::target ("avx")]] void runAvx (const float* left, const float* right, int n, const stereo::Filters& f, const stereo::Needles& d, const stereo::TruePeaks& t) noexcept
 {
     runPass<Float8, Int8> (left, right, n, f, d, t);
 }
@@ -197,14 +197,14 @@ using Int8 = int __attribute__ ((vector_size (32)));
 // registers hold the detectors' sums and the recursions' state at once, and
 // without 512-bit work in flight every vector port stays open to the
 // recursions.
-[[gnu::target ("avx512f,avx512vl")]] void runAvx512 (const float* left, const float* right, int n, stereo::Filters f, stereo::Needles d, stereo::TruePeaks t) noexcept
+[[gnu::target ("avx512f,avx512vl")]] void runAvx512 (const float* left, const float* right, int n, const stereo::Filters& f, const stereo::Needles& d, const stereo::TruePeaks& t) noexcept
 {
     runPass<Float8, Int8> (left, right, n, f, d, t);
 }
 #endif
 } // namespace
 
-void stereo::run (const float* left, const float* right, int numSamples, Filters filters, Needles needles, TruePeaks truePeaks, truepeak::Path path) noexcept
+void stereo::run (const float* left, const float* right, int numSamples, const Filters& filters, const Needles& needles, const TruePeaks& truePeaks, truepeak::Path path) noexcept
 {
     path = std::min (path, truepeak::widestPath());
 #if defined(__x86_64__) || defined(__i386__)

@@ -43,8 +43,8 @@ struct TruePeaks
 void run (const float* left,
           const float* right,
           int numSamples,
-          Filters filters,
-          Needles needles,
-          TruePeaks truePeaks,
+          const Filters& filters,
+          const Needles& needles,
+          const TruePeaks& truePeaks,
           truepeak::Path path = truepeak::widestPath()) noexcept;
 } // namespace stereo
