@@ -1,6 +1,5 @@
 #include "LoudnessFeeder.h"
 #include "Signals.h"
-#include "meter/Levels.h"
 
 #include <gtest/gtest.h>
 
@@ -374,7 +373,6 @@ TEST (LoudnessMeter, RidersAlongsideGiveTheSeparatePassesBitForBit)
                     const auto plainPeaks = truepeak::measure (channels[c], n, plainHistories[c].data());
                     ASSERT_EQ (riders.peaks[c].samples, plainPeaks.samples) << where;
                     ASSERT_EQ (riders.peaks[c].interpolated, plainPeaks.interpolated) << where;
-                    ASSERT_EQ (riders.peaks[c].samples, samplePeakOf (channels[c], n)) << where;
                     ASSERT_EQ (histories[c], plainHistories[c]) << where;
                     ASSERT_EQ (needles[c].position, plainNeedles[c].position) << where;
                     ASSERT_EQ (needles[c].velocity, plainNeedles[c].velocity) << where;

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <limits>
 #include <random>
 #include <string>
@@ -135,6 +136,52 @@ TEST (StereoPass, EveryPathGivesTheSeparatePassesBitForBit)
                 }
                 EXPECT_GT (together.needles[1].position, 0.01f) << name;
             }
+        }
+    }
+}
+
+// The sample peak is the largest magnitude of the samples, a NaN or an infinity
+// counting as silence wherever it falls, on every path, alone and in the pass.
+TEST (StereoPass, SamplePeakIsTheLargestFiniteMagnitude)
+{
+    constexpr float nan = std::numeric_limits<float>::quiet_NaN();
+    constexpr float inf = std::numeric_limits<float>::infinity();
+    struct Case
+    {
+        const char* name;
+        std::vector<float> block;
+        float peak;
+    };
+    const auto withLoud = [] (std::size_t at, float loud)
+    {
+        std::vector<float> block (40, 0.25f);
+        block[at] = loud;
+        return block;
+    };
+    const Case cases[] = {
+        { "a lone sample", { -0.75f }, 0.75f },
+        { "NaN first", { nan, 0.25f, -1.0f, 0.5f }, 1.0f },
+        { "NaN last", { 0.25f, -1.0f, 0.5f, nan }, 1.0f },
+        { "infinity", { 0.25f, inf, -0.5f }, 0.5f },
+        { "minus infinity first", { -inf, 0.75f }, 0.75f },
+        { "nothing finite", { nan, inf, -inf }, 0.0f },
+        { "the loudest in a whole run", withLoud (3, -0.5f), 0.5f },
+        { "the loudest past the runs", withLoud (38, 0.5f), 0.5f },
+        { "NaN in a whole run", withLoud (9, nan), 0.25f },
+    };
+    for (const auto path : runnablePaths())
+    {
+        for (const auto& c : cases)
+        {
+            const auto n = static_cast<int> (c.block.size());
+            std::array<float, truepeak::taps> history {};
+            EXPECT_EQ (truepeak::measure (c.block.data(), n, history.data(), path).samples, c.peak) << c.name << ", path " << static_cast<int> (path);
+
+            const std::vector<float> quiet (c.block.size(), 0.125f);
+            Together together;
+            const auto peaks = together.run (c.block.data(), quiet.data(), n, path);
+            EXPECT_EQ (peaks[0].samples, c.peak) << c.name << ", path " << static_cast<int> (path);
+            EXPECT_EQ (peaks[1].samples, 0.125f) << c.name << ", path " << static_cast<int> (path);
         }
     }
 }
