@@ -1,6 +1,7 @@
 #include "HistoryPayload.h"
 #include "PluginProcessor.h"
 #include "meter/Needle.h"
+#include "meter/StereoPass.h"
 #include "meter/TruePeak.h"
 
 #include <benchmark/benchmark.h>
@@ -116,6 +117,43 @@ void truePeakOnly (benchmark::State& state)
             benchmark::DoNotOptimize (runTruePeak (left.data() + start, 512, history, path));
     }
     state.SetItemsProcessed (state.iterations() * static_cast<std::int64_t> (left.size() / 512 * 512));
+}
+
+// Argument: the path (0 portable, 1 AVX, 2 AVX-512). Both channels' K-weighting,
+// needles, true and sample peaks in one pass, 480 frames at a time (a 10 ms step).
+void stereoPassOnly (benchmark::State& state)
+{
+    const auto path = static_cast<truepeak::Path> (state.range (0));
+    if (path > truepeak::widestPath())
+    {
+        state.SkipWithError ("this processor does not run that path");
+        return;
+    }
+    const auto& audio = programme();
+    const auto frames = audio.size() / 2;
+    std::vector<float> left (frames), right (frames);
+    for (std::size_t i = 0; i < frames; ++i)
+    {
+        left[i] = audio[2 * i];
+        right[i] = audio[2 * i + 1];
+    }
+    LoudnessMeter meter;
+    meter.prepare (rate, 2);
+    auto shelf = std::array { meter.getShelfDesign(), meter.getShelfDesign() };
+    auto highPass = std::array { meter.getHighPassDesign(), meter.getHighPassDesign() };
+    std::array<double, 2> sums {};
+    needle::Pair positions {}, velocities {};
+    std::array<std::array<float, truepeak::taps>, 2> histories {};
+    std::array<truepeak::Peaks, 2> peaks {};
+    constexpr std::size_t step = 480;
+    for (auto _ : state)
+    {
+        for (std::size_t start = 0; start + step <= frames; start += step)
+            stereo::run (left.data() + start, right.data() + start, static_cast<int> (step), { shelf, highPass, sums }, { positions, velocities, 1.0f / 48000.0f }, { histories, peaks }, path);
+        benchmark::DoNotOptimize (sums);
+        benchmark::DoNotOptimize (peaks);
+    }
+    state.SetItemsProcessed (state.iterations() * static_cast<std::int64_t> (frames / step * step));
 }
 
 void loudnessOnly (benchmark::State& state)
@@ -242,6 +280,7 @@ std::string lastArgument (const std::string& name)
 BENCHMARK (processBlockStereo)->ArgsProduct ({ { 32, 512, 4096 }, { 44100, 48000 } })->Unit (benchmark::kMillisecond);
 BENCHMARK (libebur128Stereo)->Arg (44100)->Arg (48000)->Unit (benchmark::kMillisecond);
 BENCHMARK (truePeakOnly)->Arg (0)->Arg (1)->Arg (2)->Unit (benchmark::kMillisecond);
+BENCHMARK (stereoPassOnly)->Arg (0)->Arg (1)->Arg (2)->Unit (benchmark::kMillisecond);
 BENCHMARK (loudnessOnly)->Unit (benchmark::kMillisecond);
 BENCHMARK (needleOnly)->Unit (benchmark::kMillisecond);
 BENCHMARK (historyPiece)->Unit (benchmark::kMillisecond);

@@ -87,12 +87,6 @@ void QuorvelAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
         needle[1] = needle[0];
     }
 
-    const bool silent = buffer.hasBeenCleared();
-    const float peakLeft = silent ? 0.0f : samplePeakOf (left, numSamples);
-    const float peakRight = silent || ! stereo ? peakLeft : samplePeakOf (right, numSamples);
-    pkL.store (linearToDbfs (peakLeft), std::memory_order_relaxed);
-    pkR.store (linearToDbfs (peakRight), std::memory_order_relaxed);
-
     if (transportJustStarted())
     {
         loudness.fullReset();
@@ -105,37 +99,47 @@ void QuorvelAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
         startTake();
     }
 
-    measureLoudnessAndTruePeaks (left, right, stereo, numSamples);
+    measureLoudnessAndPeaks (left, right, stereo, numSamples, buffer.hasBeenCleared());
     vuL.store (needle[0].reading(), std::memory_order_relaxed);
     vuR.store (needle[1].reading(), std::memory_order_relaxed);
     publishLoudness();
 }
 
 // The host block is cut where 100 ms loudness blocks end, so that each point of
-// the history gets the true peak of its own span; both detectors carry their
+// the history gets the true peak of its own span; the detectors carry their
 // state across the cuts, so the readings are those of the uncut block.
-void QuorvelAudioProcessor::measureLoudnessAndTruePeaks (const float* left, const float* right, bool stereo, int numSamples) noexcept
+void QuorvelAudioProcessor::measureLoudnessAndPeaks (const float* left, const float* right, bool stereo, int numSamples, bool silent) noexcept
 {
-    float trueLeft = 0.0f, trueRight = 0.0f;
+    float trueLeft = 0.0f, trueRight = 0.0f, sampleLeft = 0.0f, sampleRight = 0.0f;
 
     for (int done = 0; done < numSamples;)
     {
         const int untilBlockEnd = loudness.samplesUntilBlockEnd();
         const int span = std::min (numSamples - done, untilBlockEnd);
 
-        const float spanLeft = runTruePeak (left + done, span, truePeakHistory[0].data());
-        const float spanRight = stereo ? runTruePeak (right + done, span, truePeakHistory[1].data()) : spanLeft;
+        float spanLeft = 0.0f, spanRight = 0.0f;
+        if (stereo)
+        {
+            // Needles and true peaks ride through the K-weighting filters' loop.
+            const float* channels[] = { left + done, right + done };
+            LoudnessMeter::StereoRiders riders { needle, invSampleRate, truePeakHistory };
+            loudness.process (channels, 2, span, riders);
+            spanLeft = riders.peaks[0].truePeak();
+            spanRight = riders.peaks[1].truePeak();
+            sampleLeft = std::max (sampleLeft, riders.peaks[0].samples);
+            sampleRight = std::max (sampleRight, riders.peaks[1].samples);
+        }
+        else
+        {
+            const auto peaks = truepeak::measure (left + done, span, truePeakHistory[0].data());
+            spanLeft = spanRight = peaks.truePeak();
+            sampleLeft = sampleRight = std::max (sampleLeft, peaks.samples);
+            const float* channels[] = { left + done };
+            loudness.process (channels, 1, span);
+        }
         trueLeft = std::max (trueLeft, spanLeft);
         trueRight = std::max (trueRight, spanRight);
         blockTruePeak = std::max ({ blockTruePeak, spanLeft, spanRight });
-
-        // In stereo the needles ride through the K-weighting filters' loop,
-        // which costs little more than either alone.
-        const float* channels[] = { left + done, right + done };
-        if (stereo)
-            loudness.process (channels, 2, span, needle[0], needle[1], invSampleRate);
-        else
-            loudness.process (channels, 1, span);
         done += span;
 
         if (span == untilBlockEnd)
@@ -145,6 +149,9 @@ void QuorvelAudioProcessor::measureLoudnessAndTruePeaks (const float* left, cons
         }
     }
 
+    // A block the host marks as cleared is silence, whatever its buffer holds.
+    pkL.store (linearToDbfs (silent ? 0.0f : sampleLeft), std::memory_order_relaxed);
+    pkR.store (linearToDbfs (silent ? 0.0f : sampleRight), std::memory_order_relaxed);
     tpL.store (linearToDbfs (trueLeft), std::memory_order_relaxed);
     tpR.store (linearToDbfs (trueRight), std::memory_order_relaxed);
     loudness.takeTruePeak (std::max (trueLeft, trueRight));

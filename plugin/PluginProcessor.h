@@ -76,7 +76,7 @@ private:
     void publishLoudness() noexcept;
     bool transportJustStarted() noexcept;
     void startTake() noexcept;
-    void measureLoudnessAndTruePeaks (const float* left, const float* right, bool stereo, int numSamples) noexcept;
+    void measureLoudnessAndPeaks (const float* left, const float* right, bool stereo, int numSamples, bool silent) noexcept;
 
     double sampleRate = 44100.0;
     float invSampleRate = static_cast<float> (1.0 / 44100.0);

@@ -11,6 +11,11 @@
 // many values fell into it and the sum of their mean squares. Memory and work
 // stay fixed however long a measurement runs; averages of energy stay exact
 // while gates and percentiles are judged per bin.
+//
+// The sums run over the bins ever written only: every other bin holds exactly
+// 0, and adding 0 to a sum of non-negative energies changes no bit, so they
+// equal sums over every bin at a fraction of the work. Write the bins through
+// add() and addToBin() only, which keep that span.
 template <std::size_t NumBins>
 struct LoudnessHistogram
 {
@@ -18,20 +23,30 @@ struct LoudnessHistogram
 
     std::array<double, NumBins> energy {};
     std::array<std::int64_t, NumBins> count {};
+    int firstWritten = numBins, lastWritten = -1;
 
     void clear() noexcept
     {
         energy.fill (0.0);
         count.fill (0);
+        firstWritten = numBins;
+        lastWritten = -1;
     }
 
     // The caller has already applied the absolute gate at -70 LUFS.
     void add (double loudnessValue, double meanSquare) noexcept
     {
         const auto bin = static_cast<int> ((loudnessValue + 70.0) / 0.1);
-        const auto k = std::clamp (bin, 0, numBins - 1);
-        energy[(size_t) k] += meanSquare;
-        count[(size_t) k] += 1;
+        addToBin (std::clamp (bin, 0, numBins - 1), 1, meanSquare);
+    }
+
+    // k must lie in [0, numBins).
+    void addToBin (int k, std::int64_t values, double meanSquares) noexcept
+    {
+        energy[(size_t) k] += meanSquares;
+        count[(size_t) k] += values;
+        firstWritten = std::min (firstWritten, k);
+        lastWritten = std::max (lastWritten, k);
     }
 
     struct Totals
@@ -43,7 +58,7 @@ struct LoudnessHistogram
     Totals total() const noexcept
     {
         Totals t;
-        for (int k = 0; k < numBins; ++k)
+        for (int k = firstWritten; k <= lastWritten; ++k)
         {
             t.energy += energy[(size_t) k];
             t.count += count[(size_t) k];
@@ -66,7 +81,7 @@ struct LoudnessHistogram
     Totals totalFrom (double threshold) const noexcept
     {
         Totals t;
-        for (int k = 0; k < numBins; ++k)
+        for (int k = firstWritten; k <= lastWritten; ++k)
         {
             if (loudness::binCentre (k) >= threshold)
             {

@@ -4,6 +4,7 @@
 #include "KWeighting.h"
 #include "Levels.h"
 #include "LoudnessRange.h"
+#include "StereoPass.h"
 
 #include <algorithm>
 #include <cmath>
@@ -101,54 +102,70 @@ void LoudnessMeter::updatePeakToLoudness() noexcept
 
 void LoudnessMeter::process (const float* const* channels, int numChannels, int numSamples) noexcept
 {
-    processWith (channels, numChannels, numSamples, nullptr, nullptr, 0.0f);
+    processWith (channels, numChannels, numSamples, nullptr);
 }
 
-void LoudnessMeter::process (const float* const* channels, int numChannels, int numSamples, Needle& leftNeedle, Needle& rightNeedle, float dt) noexcept
+void LoudnessMeter::process (const float* const* channels, int numChannels, int numSamples, StereoRiders& riders) noexcept
 {
-    processWith (channels, numChannels, numSamples, &leftNeedle, &rightNeedle, dt);
+    processWith (channels, numChannels, numSamples, numChannels >= 2 ? &riders : nullptr);
 }
 
-void LoudnessMeter::processWith (const float* const* channels, int numChannels, int numSamples, Needle* leftNeedle, Needle* rightNeedle, float dt) noexcept
+void LoudnessMeter::processWith (const float* const* channels, int numChannels, int numSamples, StereoRiders* riders) noexcept
 {
     const int measured = std::max (1, std::min (channelCount, numChannels));
-    const bool needles = leftNeedle != nullptr && rightNeedle != nullptr && numChannels >= 2;
-    // Measuring one channel of two, the loop below carries no needles: they run on their own.
-    if (needles && measured != 2)
-        Needle::runPair (*leftNeedle, *rightNeedle, channels[0], channels[1], numSamples, dt);
-    const bool needlesAlongside = needles && measured == 2;
-    // Carried unsettled across the steps, as Needle::runPair() carries them across its block.
-    needle::Float2 positions {}, velocities {};
-    if (needlesAlongside)
-    {
-        positions = needle::Float2 { leftNeedle->position, rightNeedle->position };
-        velocities = needle::Float2 { leftNeedle->velocity, rightNeedle->velocity };
-    }
-    int done = 0;
 
-    while (done < numSamples)
+    if (riders != nullptr && measured == 2)
+    {
+        // Carried unsettled across the steps, as Needle::runPair() carries them across its block.
+        auto& [leftNeedle, rightNeedle] = riders->needles;
+        needle::Pair positions { leftNeedle.position, rightNeedle.position }, velocities { leftNeedle.velocity, rightNeedle.velocity };
+        const stereo::Filters filters { shelf, highPass, runningSum };
+        const stereo::Needles needles { positions, velocities, riders->dt };
+        const stereo::TruePeaks truePeaks { riders->truePeakHistories, riders->peaks };
+        inStretches (numSamples, measured, [&] (int done, int stretch)
+                     {
+                         stereo::run (channels[0] + done, channels[1] + done, stretch, filters, needles, truePeaks);
+                     });
+        leftNeedle.settle (positions[0], velocities[0]);
+        rightNeedle.settle (positions[1], velocities[1]);
+        return;
+    }
+
+    // Measuring one channel of two, the riders run on their own.
+    if (riders != nullptr)
+    {
+        Needle::runPair (riders->needles[0], riders->needles[1], channels[0], channels[1], numSamples, riders->dt);
+        for (int c = 0; c < 2; ++c)
+            riders->peaks[(size_t) c].take (truepeak::measure (channels[c], numSamples, riders->truePeakHistories[(size_t) c].data()));
+    }
+
+    if (measured == 2)
+        inStretches (numSamples, measured, [&] (int done, int stretch)
+                     {
+                         addKWeightedEnergy (shelf, highPass, channels[0] + done, channels[1] + done, stretch, runningSum);
+                     });
+    else
+        inStretches (numSamples, measured, [&] (int done, int stretch)
+                     {
+                         addKWeightedEnergy (shelf[0], highPass[0], channels[0] + done, stretch, runningSum[0]);
+                     });
+}
+
+// Runs the samples through `pass` in stretches that end where the 10 ms
+// steps do, completing each step as it ends.
+template <typename Pass>
+void LoudnessMeter::inStretches (int numSamples, int measuredChannels, Pass&& pass) noexcept
+{
+    for (int done = 0; done < numSamples;)
     {
         const int stretch = std::min (numSamples - done, stepEnd() - runningCount);
-
-        if (needlesAlongside)
-            addKWeightedEnergy (shelf, highPass, channels[0] + done, channels[1] + done, stretch, runningSum, positions, velocities, dt);
-        else if (measured == 2)
-            addKWeightedEnergy (shelf, highPass, channels[0] + done, channels[1] + done, stretch, runningSum);
-        else
-            addKWeightedEnergy (shelf[0], highPass[0], channels[0] + done, stretch, runningSum[0]);
-
+        pass (done, stretch);
         runningCount += stretch;
         done += stretch;
 
         // A loop, because at absurdly low rates a step can span no samples.
         while (runningCount >= stepEnd())
-            completeStep (measured);
-    }
-
-    if (needlesAlongside)
-    {
-        leftNeedle->settle (positions[0], velocities[0]);
-        rightNeedle->settle (positions[1], velocities[1]);
+            completeStep (measuredChannels);
     }
 }
 

@@ -5,6 +5,7 @@
 #include "LoudnessHistogram.h"
 #include "MomentaryLoudness.h"
 #include "Needle.h"
+#include "TruePeak.h"
 
 #include <array>
 #include <cstdint>
@@ -30,11 +31,22 @@ public:
     // channels[c] for c < numChannels hold numSamples samples each.
     void process (const float* const* channels, int numChannels, int numSamples) noexcept;
 
-    // The same, with a pair of needles driven through the first two channels
-    // (numChannels at least 2) exactly as by Needle::runPair(), dt seconds a
-    // sample: measuring stereo, in the same loop as the K-weighting filters,
-    // which costs little more than either alone.
-    void process (const float* const* channels, int numChannels, int numSamples, Needle& leftNeedle, Needle& rightNeedle, float dt) noexcept;
+    // What rides along when measuring a stereo pair: its needles, dt seconds
+    // a sample, and its true-peak detectors' histories, each driven exactly as
+    // by Needle::runPair() and truepeak::measure(); `peaks` gathers what the
+    // samples processed with it peak at.
+    struct StereoRiders
+    {
+        std::array<Needle, 2>& needles;
+        float dt;
+        std::array<std::array<float, truepeak::taps>, 2>& truePeakHistories;
+        std::array<truepeak::Peaks, 2> peaks {};
+    };
+
+    // The same, with the riders of the first two channels (numChannels at
+    // least 2). Measuring stereo they run in the same loop as the K-weighting
+    // filters, which costs little more than the filters alone.
+    void process (const float* const* channels, int numChannels, int numSamples, StereoRiders& riders) noexcept;
 
     // The caller's true peak of the audio just processed, as a linear
     // magnitude, for the peak-to-loudness ratio.
@@ -77,7 +89,9 @@ public:
     static float integratedOf (const IntegratedHistogram& histogram) noexcept;
 
 private:
-    void processWith (const float* const* channels, int numChannels, int numSamples, Needle* leftNeedle, Needle* rightNeedle, float dt) noexcept;
+    void processWith (const float* const* channels, int numChannels, int numSamples, StereoRiders* riders) noexcept;
+    template <typename Pass>
+    void inStretches (int numSamples, int measuredChannels, Pass&& pass) noexcept;
     int stepEnd() const noexcept;
     void completeStep (int measuredChannels) noexcept;
     void completeBlock (int measuredChannels) noexcept;

@@ -8,7 +8,8 @@ namespace
 double centreAtRank (const LoudnessHistogram<750>& histogram, double gate, std::int64_t rank) noexcept
 {
     std::int64_t seen = 0;
-    for (int k = 0; k < LoudnessHistogram<750>::numBins; ++k)
+    // Bins never written hold no values.
+    for (int k = histogram.firstWritten; k <= histogram.lastWritten; ++k)
     {
         const double centre = loudness::binCentre (k);
         if (centre < gate)

@@ -21,7 +21,7 @@ void Needle::run (const float* samples, int numSamples, float dt) noexcept
 
 void Needle::runPair (Needle& left, Needle& right, const float* leftSamples, const float* rightSamples, int numSamples, float dt) noexcept
 {
-    needle::Float2 p { left.position, right.position }, v { left.velocity, right.velocity };
+    needle::Pair p { left.position, right.position }, v { left.velocity, right.velocity };
 
     for (int i = 0; i < numSamples; ++i)
         needle::stepPair (p, v, leftSamples[i], rightSamples[i], dt);

@@ -13,14 +13,18 @@ inline constexpr float inputGain = 1.1107f; // makes a steady sine read its RMS 
 inline constexpr float stiffness = static_cast<float> (Needle::naturalAngularFrequency * Needle::naturalAngularFrequency);
 inline constexpr float damping = static_cast<float> (-2.0 * Needle::dampingRatio * Needle::naturalAngularFrequency);
 
-using Float2 = float __attribute__ ((vector_size (8)));
+// Both needles of a pair in the first two lanes. Four lanes, not two: a
+// vector of two floats is moved through general registers between steps,
+// which lengthens the recursion each step waits on; the last two lanes idle
+// at 0.
+using Pair = float __attribute__ ((vector_size (16)));
 
 // One sample for both needles of a pair, side by side. Semi-implicit Euler:
 // the position moves with the velocity just computed.
-[[gnu::always_inline]] inline void stepPair (Float2& p, Float2& v, float left, float right, float dt) noexcept
+[[gnu::always_inline]] inline void stepPair (Pair& p, Pair& v, float left, float right, float dt) noexcept
 {
-    const Float2 x { std::fabs (left), std::fabs (right) };
-    const Float2 a = (inputGain * x - p) * stiffness + damping * v;
+    const Pair x { std::fabs (left), std::fabs (right), 0.0f, 0.0f };
+    const Pair a = (inputGain * x - p) * stiffness + damping * v;
     v = v + dt * a;
     p = p + dt * v;
 }

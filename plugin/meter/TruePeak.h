@@ -23,6 +23,22 @@ enum class Path
 // The widest path this processor runs, found once at start-up.
 Path widestPath() noexcept;
 
+// What a stretch of one channel peaked at: its largest sample magnitude and
+// its largest interpolated one, the latter infinite after an overflow.
+struct Peaks
+{
+    float samples = 0.0f;
+    float interpolated = 0.0f;
+
+    void take (const Peaks& more) noexcept;
+
+    // The stretch's true peak: 0 when it is not finite.
+    float truePeak() const noexcept;
+};
+
+// runTruePeak()'s work with the two peaks apart.
+Peaks measure (const float* samples, int numSamples, float* history, Path path = widestPath()) noexcept;
+
 // Phases 0 and 1 of the interpolator, first tap on the newest sample.
 // Phase 2 is phase 1 reversed and phase 3 is phase 0 reversed.
 inline constexpr float phase0[taps] = {

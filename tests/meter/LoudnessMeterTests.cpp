@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <limits>
 #include <random>
 #include <string>
@@ -324,10 +325,11 @@ TEST (LoudnessMeter, MaximumMomentaryCatchesABurstStartingAnywhere)
     }
 }
 
-// Measuring stereo, the needles ride through the K-weighting's loop: every
-// reading, block energy and needle state must be what separate passes give,
-// whatever the host's blocks and wherever a non-finite sample falls.
-TEST (LoudnessMeter, NeedlesAlongsideGiveTheSeparatePassesBitForBit)
+// Measuring stereo, the needles and the true-peak detectors ride through the
+// K-weighting's loop: every reading, block energy, needle state and peak must
+// be what separate passes give, whatever the host's blocks and wherever a
+// non-finite sample falls, measuring one channel or two.
+TEST (LoudnessMeter, RidersAlongsideGiveTheSeparatePassesBitForBit)
 {
     // Six seconds of noise and a tone, so the needles move and the gating blocks fill.
     std::mt19937 noise (11);
@@ -350,29 +352,68 @@ TEST (LoudnessMeter, NeedlesAlongsideGiveTheSeparatePassesBitForBit)
         {
             auto together = preparedMeter (rate, prepared);
             auto apart = preparedMeter (rate, prepared);
-            Needle leftNeedle, rightNeedle, plainLeft, plainRight;
+            std::array<Needle, 2> needles {}, plainNeedles {};
+            std::array<std::array<float, truepeak::taps>, 2> histories {}, plainHistories {};
             for (std::size_t pos = 0; pos < left.size();)
             {
                 const int size = mode > 0 ? mode : std::uniform_int_distribution<int> (1, 3000) (random);
                 const auto n = static_cast<int> (std::min<std::size_t> (static_cast<std::size_t> (size), left.size() - pos));
                 const float* channels[2] = { left.data() + pos, right.data() + pos };
-                together.process (channels, 2, n, leftNeedle, rightNeedle, dt);
+                LoudnessMeter::StereoRiders riders { needles, dt, histories };
+                together.process (channels, 2, n, riders);
                 apart.process (channels, 2, n);
-                Needle::runPair (plainLeft, plainRight, channels[0], channels[1], n, dt);
+                Needle::runPair (plainNeedles[0], plainNeedles[1], channels[0], channels[1], n, dt);
                 pos += static_cast<std::size_t> (n);
 
                 const auto where = "block size " + std::to_string (mode) + ", " + std::to_string (prepared)
                                    + " channels measured, at " + std::to_string (pos);
                 ASSERT_EQ (readingOf (together), readingOf (apart)) << where;
-                ASSERT_EQ (leftNeedle.position, plainLeft.position) << where;
-                ASSERT_EQ (leftNeedle.velocity, plainLeft.velocity) << where;
-                ASSERT_EQ (rightNeedle.position, plainRight.position) << where;
-                ASSERT_EQ (rightNeedle.velocity, plainRight.velocity) << where;
+                for (std::size_t c = 0; c < 2; ++c)
+                {
+                    const auto plainPeaks = truepeak::measure (channels[c], n, plainHistories[c].data());
+                    ASSERT_EQ (riders.peaks[c].samples, plainPeaks.samples) << where;
+                    ASSERT_EQ (riders.peaks[c].interpolated, plainPeaks.interpolated) << where;
+                    ASSERT_EQ (histories[c], plainHistories[c]) << where;
+                    ASSERT_EQ (needles[c].position, plainNeedles[c].position) << where;
+                    ASSERT_EQ (needles[c].velocity, plainNeedles[c].velocity) << where;
+                }
             }
             for (int slot = 0; slot < LoudnessMeter::ringSlots; ++slot)
                 for (int c = 0; c < 2; ++c)
                     ASSERT_EQ (together.getBlockEnergy (c, slot), apart.getBlockEnergy (c, slot));
-            EXPECT_GT (leftNeedle.position, 0.1f);
+            EXPECT_GT (needles[0].position, 0.1f);
+        }
+    }
+}
+
+// The EBU Tech 3341 signals read the same with the riders alongside as without.
+TEST (LoudnessMeter, RidersLeaveTheEbuCasesReadingsUnchanged)
+{
+    const std::vector<std::vector<signals::Segment>> cases = {
+        { { -23.0, 20.0 } },
+        { { -36.0, 10.0 }, { -23.0, 60.0 }, { -36.0, 10.0 } },
+        { { -72.0, 10.0 }, { -36.0, 10.0 }, { -23.0, 60.0 }, { -36.0, 10.0 }, { -72.0, 10.0 } },
+        { { -26.0, 20.0 }, { -20.0, 20.1 }, { -26.0, 20.0 } },
+    };
+    for (const double sampleRate : { 44100.0, 48000.0 })
+    {
+        for (const auto& segments : cases)
+        {
+            const auto tone = signals::toneSequence (1000.0, segments, sampleRate);
+            auto together = preparedMeter (sampleRate);
+            auto apart = preparedMeter (sampleRate);
+            std::array<Needle, 2> needles {};
+            std::array<std::array<float, truepeak::taps>, 2> histories {};
+            for (std::size_t pos = 0; pos < tone.size(); pos += 512)
+            {
+                const auto n = static_cast<int> (std::min<std::size_t> (512, tone.size() - pos));
+                const float* channels[2] = { tone.data() + pos, tone.data() + pos };
+                LoudnessMeter::StereoRiders riders { needles, static_cast<float> (1.0 / sampleRate), histories };
+                together.process (channels, 2, n, riders);
+                apart.process (channels, 2, n);
+            }
+            EXPECT_EQ (readingOf (together), readingOf (apart)) << sampleRate << ", " << segments.size() << " segments";
+            EXPECT_NEAR (together.integrated(), -23.0f, 0.1f);
         }
     }
 }

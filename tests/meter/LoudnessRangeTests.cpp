@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <random>
+
 namespace
 {
 constexpr double rate = 48000.0;
@@ -65,4 +68,47 @@ TEST (LoudnessRange, ReturnsTwoBlocksAfterARequestedReset)
     EXPECT_EQ (meter.range(), -1.0f);
     feedStereo (meter, tone (-20.05, 0.1), block);
     EXPECT_NEAR (meter.range(), 0.0f, 1e-6f);
+}
+
+// The histogram's sums skip the bins never written; they must equal sums over
+// every bin bit for bit, through clearing and refilling with scattered values.
+TEST (LoudnessHistogram, SumsOverWrittenBinsEqualSumsOverEveryBin)
+{
+    using Histogram = LoudnessHistogram<750>;
+    const auto everyBin = [] (const Histogram& h, double threshold)
+    {
+        Histogram::Totals t;
+        for (int k = 0; k < Histogram::numBins; ++k)
+        {
+            if (loudness::binCentre (k) >= threshold)
+            {
+                t.energy += h.energy[(size_t) k];
+                t.count += h.count[(size_t) k];
+            }
+        }
+        return t;
+    };
+
+    std::mt19937 random (9);
+    std::uniform_real_distribution<double> level (-80.0, 10.0);
+    Histogram h;
+    for (const int values : { 0, 1, 3, 500 })
+    {
+        h.clear();
+        for (int i = 0; i < values; ++i)
+        {
+            const double value = level (random);
+            h.add (value, std::pow (10.0, (value + 0.691) / 10.0));
+        }
+        h.addToBin (7, 0, 0.0);
+        for (const double threshold : { -100.0, -40.0, -20.05, 5.0 })
+        {
+            const auto fast = h.totalFrom (threshold);
+            const auto plain = everyBin (h, threshold);
+            EXPECT_EQ (fast.energy, plain.energy) << values << " values, from " << threshold;
+            EXPECT_EQ (fast.count, plain.count) << values << " values, from " << threshold;
+        }
+        EXPECT_EQ (h.total().energy, everyBin (h, -1.0e9).energy) << values;
+        EXPECT_EQ (h.total().count, everyBin (h, -1.0e9).count) << values;
+    }
 }

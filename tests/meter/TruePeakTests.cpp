@@ -1,3 +1,4 @@
+#include "PlainTruePeak.h"
 #include "Signals.h"
 #include "meter/Levels.h"
 #include "meter/TruePeak.h"
@@ -13,36 +14,6 @@
 namespace
 {
 using History = std::array<float, 12>;
-
-// The detector written the plain way: shift the history, then each phase as a
-// scalar sum in tap order. The product must match it bit for bit.
-float plainTruePeak (const float* samples, int n, History& h)
-{
-    using namespace truepeak;
-    float m = 0.0f;
-    for (int i = 0; i < n; ++i)
-    {
-        const float x = std::isfinite (samples[i]) ? samples[i] : 0.0f;
-        for (int k = 11; k > 0; --k)
-            h[(size_t) k] = h[(size_t) k - 1];
-        h[0] = x;
-        m = std::max (m, std::fabs (x));
-
-        for (int p = 0; p < 4; ++p)
-        {
-            float y = 0.0f;
-            for (int k = 0; k < taps; ++k)
-            {
-                const float c = p == 0 ? phase0[k] : p == 1 ? phase1[k]
-                                                 : p == 2   ? phase1[taps - 1 - k]
-                                                            : phase0[taps - 1 - k];
-                y += c * h[(size_t) k];
-            }
-            m = std::max (m, std::fabs (y));
-        }
-    }
-    return std::isfinite (m) ? m : 0.0f;
-}
 
 std::vector<float> randomAudio (std::size_t n, unsigned seed)
 {

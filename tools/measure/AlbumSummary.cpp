@@ -45,8 +45,7 @@ bool readBins (const juce::var& bins, LoudnessHistogram<NumBins>& histogram)
         const auto energy = static_cast<double> (bin[2]);
         if (k < 0 || k >= static_cast<juce::int64> (NumBins) || count < 0 || ! std::isfinite (energy) || energy < 0.0)
             return false;
-        histogram.count[static_cast<std::size_t> (k)] += count;
-        histogram.energy[static_cast<std::size_t> (k)] += energy;
+        histogram.addToBin (static_cast<int> (k), count, energy);
     }
     return true;
 }
@@ -54,11 +53,8 @@ bool readBins (const juce::var& bins, LoudnessHistogram<NumBins>& histogram)
 template <std::size_t NumBins>
 void pool (LoudnessHistogram<NumBins>& into, const LoudnessHistogram<NumBins>& from)
 {
-    for (std::size_t k = 0; k < NumBins; ++k)
-    {
-        into.energy[k] += from.energy[k];
-        into.count[k] += from.count[k];
-    }
+    for (int k = from.firstWritten; k <= from.lastWritten; ++k)
+        into.addToBin (k, from.count[static_cast<std::size_t> (k)], from.energy[static_cast<std::size_t> (k)]);
 }
 
 float finiteOr (const juce::var& value, float fallback)
