@@ -59,7 +59,9 @@ struct KWeightedPair
     BiquadPair::Double2 total;
 
     KWeightedPair (const std::array<Biquad, 2>& shelves, const std::array<Biquad, 2>& highPasses, const std::array<double, 2>& sums) noexcept
-        : shelf (shelves), highPass (highPasses), total { sums[0], sums[1] }
+        : shelf (shelves),
+          highPass (highPasses),
+          total { sums[0], sums[1] }
     {
     }
 
