@@ -44,6 +44,8 @@ for _ in $(seq 1 60); do
     fi
 done
 
-echo "the Standalone window never showed the meter page" >&2
+echo "the Standalone window never showed the meter page (paper colour on ${paper:-none} of the screen)" >&2
+# What was running tells a web engine that never started from a page that never drew.
+ps -o pid=,stat=,etime=,args= -g "$app_pid" >&2 || true
 cat "$workdir/app.log" >&2
 exit 1
