@@ -42,20 +42,31 @@ const std::vector<float>& programme (double sampleRate = rate)
     return out;
 }
 
+// The same audio as two channels apart, as hosts hand them over.
+struct Channels
+{
+    std::vector<float> left, right;
+};
+
+Channels programmeChannels (double sampleRate = rate)
+{
+    const auto& audio = programme (sampleRate);
+    Channels out { std::vector<float> (audio.size() / 2), std::vector<float> (audio.size() / 2) };
+    for (std::size_t i = 0; i < out.left.size(); ++i)
+    {
+        out.left[i] = audio[2 * i];
+        out.right[i] = audio[2 * i + 1];
+    }
+    return out;
+}
+
 // Arguments: block size, sample rate.
 void processBlockStereo (benchmark::State& state)
 {
     const auto blockSize = static_cast<int> (state.range (0));
     const auto sampleRate = static_cast<double> (state.range (1));
-    const auto& audio = programme (sampleRate);
-    const auto frames = static_cast<int> (audio.size() / 2);
-
-    std::vector<float> left ((size_t) frames), right ((size_t) frames);
-    for (std::size_t i = 0; i < (size_t) frames; ++i)
-    {
-        left[i] = audio[2 * i];
-        right[i] = audio[2 * i + 1];
-    }
+    auto [left, right] = programmeChannels (sampleRate);
+    const auto frames = static_cast<int> (left.size());
     float* channels[] = { left.data(), right.data() };
 
     QuorvelAudioProcessor processor;
@@ -106,10 +117,7 @@ void truePeakOnly (benchmark::State& state)
         state.SkipWithError ("this processor does not run that path");
         return;
     }
-    const auto& audio = programme();
-    std::vector<float> left (audio.size() / 2);
-    for (std::size_t i = 0; i < left.size(); ++i)
-        left[i] = audio[2 * i];
+    const auto left = programmeChannels().left;
     float history[12] {};
     for (auto _ : state)
     {
@@ -129,14 +137,8 @@ void stereoPassOnly (benchmark::State& state)
         state.SkipWithError ("this processor does not run that path");
         return;
     }
-    const auto& audio = programme();
-    const auto frames = audio.size() / 2;
-    std::vector<float> left (frames), right (frames);
-    for (std::size_t i = 0; i < frames; ++i)
-    {
-        left[i] = audio[2 * i];
-        right[i] = audio[2 * i + 1];
-    }
+    auto [left, right] = programmeChannels();
+    const auto frames = left.size();
     LoudnessMeter meter;
     meter.prepare (rate, 2);
     auto shelf = std::array { meter.getShelfDesign(), meter.getShelfDesign() };
@@ -158,14 +160,8 @@ void stereoPassOnly (benchmark::State& state)
 
 void loudnessOnly (benchmark::State& state)
 {
-    const auto& audio = programme();
-    const auto frames = audio.size() / 2;
-    std::vector<float> left (frames), right (frames);
-    for (std::size_t i = 0; i < frames; ++i)
-    {
-        left[i] = audio[2 * i];
-        right[i] = audio[2 * i + 1];
-    }
+    auto [left, right] = programmeChannels();
+    const auto frames = left.size();
     LoudnessMeter meter;
     meter.prepare (rate, 2);
     for (auto _ : state)

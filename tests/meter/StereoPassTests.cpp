@@ -1,4 +1,5 @@
 #include "PlainTruePeak.h"
+#include "RunnablePaths.h"
 #include "meter/KWeightedEnergy.h"
 #include "meter/KWeighting.h"
 #include "meter/Needle.h"
@@ -51,15 +52,6 @@ struct Together
         return peaks;
     }
 };
-
-std::vector<truepeak::Path> runnablePaths()
-{
-    std::vector<truepeak::Path> paths;
-    for (const auto path : { truepeak::Path::portable, truepeak::Path::avx, truepeak::Path::avx512 })
-        if (path <= truepeak::widestPath())
-            paths.push_back (path);
-    return paths;
-}
 
 struct Pair
 {

@@ -1,4 +1,5 @@
 #include "PlainTruePeak.h"
+#include "RunnablePaths.h"
 #include "Signals.h"
 #include "meter/Levels.h"
 #include "meter/TruePeak.h"
@@ -35,16 +36,6 @@ float truePeakOver (const std::vector<float>& signal, int blockSize, History& hi
         peak = std::max (peak, runTruePeak (signal.data() + start, static_cast<int> (n), history.data(), path));
     }
     return peak;
-}
-
-// Every path this processor runs; a wider one would only fall back to these.
-std::vector<truepeak::Path> runnablePaths()
-{
-    std::vector<truepeak::Path> paths;
-    for (const auto path : { truepeak::Path::portable, truepeak::Path::avx, truepeak::Path::avx512 })
-        if (path <= truepeak::widestPath())
-            paths.push_back (path);
-    return paths;
 }
 } // namespace
 
