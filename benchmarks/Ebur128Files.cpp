@@ -12,6 +12,8 @@
 // half an LU with where the file starts. So the loop also prints LRA10: the
 // Tech 3342 range over libebur128's short-term values taken ten times a
 // second, the figure to set against the tool's.
+#include "PlainLoudnessRange.h"
+
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <ebur128.h>
@@ -21,35 +23,6 @@
 #include <cstdio>
 #include <utility>
 #include <vector>
-
-namespace
-{
-// Absolute gate at -70 LUFS, relative gate 20 LU below the power mean, then
-// the 95th minus the 10th percentile, each the value at the nearest rank.
-double rangeOf (std::vector<double> shortTerm)
-{
-    std::erase_if (shortTerm, [] (double l)
-                   {
-                       return ! (l >= -70.0);
-                   });
-    if (shortTerm.size() < 2)
-        return 0.0;
-    double power = 0.0;
-    for (const double l : shortTerm)
-        power += std::pow (10.0, l / 10.0);
-    const double gate = 10.0 * std::log10 (power / static_cast<double> (shortTerm.size())) - 20.0;
-    std::erase_if (shortTerm, [gate] (double l)
-                   {
-                       return l < gate;
-                   });
-    std::sort (shortTerm.begin(), shortTerm.end());
-    const auto at = [&] (double p)
-    {
-        return shortTerm[static_cast<std::size_t> (std::lround (p * static_cast<double> (shortTerm.size() - 1)))];
-    };
-    return at (0.95) - at (0.10);
-}
-} // namespace
 
 int main (int argc, char** argv)
 {
@@ -107,7 +80,7 @@ int main (int argc, char** argv)
             ebur128_sample_peak (state, c, &peak);
             samplePeak = std::max (samplePeak, peak);
         }
-        std::printf ("%s I %.2f LRA %.2f LRA10 %.2f TP %.2f SP %.2f M %.2f S %.2f\n", argv[i], integrated, range, rangeOf (std::move (shortTermValues)), 20.0 * std::log10 (truePeak), 20.0 * std::log10 (samplePeak), maxMomentary, maxShortTerm);
+        std::printf ("%s I %.2f LRA %.2f LRA10 %.2f TP %.2f SP %.2f M %.2f S %.2f\n", argv[i], integrated, range, plainLoudnessRange (std::move (shortTermValues)), 20.0 * std::log10 (truePeak), 20.0 * std::log10 (samplePeak), maxMomentary, maxShortTerm);
         ebur128_destroy (&state);
     }
     return status;

@@ -1,4 +1,5 @@
 #include "LoudnessFeeder.h"
+#include "PlainLoudnessRange.h"
 #include "Signals.h"
 
 #include <ebur128.h>
@@ -76,30 +77,6 @@ std::vector<Material> programmeLike (double rate)
     return out;
 }
 
-// Tech 3342 written out plainly over exact values: absolute gate at -70 LUFS,
-// relative gate 20 LU below the power mean, then the 10th to 95th percentile.
-double rangeOf (std::vector<double> shortTerm)
-{
-    std::erase_if (shortTerm, [] (double l)
-                   {
-                       return ! (l >= -70.0);
-                   });
-    double power = 0.0;
-    for (const double l : shortTerm)
-        power += std::pow (10.0, l / 10.0);
-    const double gate = 10.0 * std::log10 (power / static_cast<double> (shortTerm.size())) - 20.0;
-    std::erase_if (shortTerm, [gate] (double l)
-                   {
-                       return l < gate;
-                   });
-    std::sort (shortTerm.begin(), shortTerm.end());
-    const auto at = [&] (double p)
-    {
-        return shortTerm[static_cast<std::size_t> (std::lround (p * static_cast<double> (shortTerm.size() - 1)))];
-    };
-    return at (0.95) - at (0.10);
-}
-
 struct Reference
 {
     double integrated = 0.0;
@@ -129,7 +106,7 @@ Reference referenceFor (const Material& m, double rate, std::size_t frames)
     Reference r;
     ebur128_loudness_global (state, &r.integrated);
     ebur128_destroy (&state);
-    r.rangeAt10Hz = rangeOf (shortTerm);
+    r.rangeAt10Hz = plainLoudnessRange (shortTerm);
     return r;
 }
 } // namespace
