@@ -1,6 +1,7 @@
 #include "UserPathFixture.h"
 
 #include <cmath>
+#include <iostream>
 #include <map>
 #include <unistd.h>
 #include <vector>
@@ -40,8 +41,13 @@ void UserPathTest::openEditor()
     editor->setVisible (true);
 }
 
+// JUCE's X11 embedding answers changes to the embedded window with posted
+// calls that hold a bare pointer to the host's window, so the window must
+// outlive the calls left in the queue; the next test's window must not meet them.
 void UserPathTest::closeEditor()
 {
+    if (editor != nullptr)
+        halvorine::host::pumpMessages (300);
     editor.reset();
 }
 
@@ -49,11 +55,21 @@ bool UserPathTest::waitForPage()
 {
     // The dials' paper colour only appears once the page has drawn its faces;
     // on a busy machine the web engine alone can take many seconds to start.
-    return waitForPage ([] (const juce::Image& shot)
-                        {
-                            return halvorine::endtoend::countPixelsNear (shot, juce::Colour (0xffefe5ca), 24) > 20000;
-                        },
-                        40000);
+    const auto paper = juce::Colour (0xffefe5ca);
+    if (waitForPage ([paper] (const juce::Image& shot)
+                     {
+                         return halvorine::endtoend::countPixelsNear (shot, paper, 24) > 20000;
+                     },
+                     40000))
+        return true;
+
+    // What the window showed tells a page that never loaded from one drawn elsewhere.
+    const auto file = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("halvorine-page-never-drawn", ".png");
+    if (juce::FileOutputStream out (file); out.openedOk())
+        juce::PNGImageFormat().writeImageToStream (last, out);
+    std::cerr << "page not drawn: " << halvorine::endtoend::countPixelsNear (last, paper, 24) << " paper pixels in the "
+              << last.getWidth() << " x " << last.getHeight() << " window, shown in " << file.getFullPathName() << '\n';
+    return false;
 }
 
 juce::Image UserPathTest::window() const
