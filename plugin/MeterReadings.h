@@ -1,6 +1,7 @@
 #pragma once
 
 #include "PluginProcessor.h"
+#include "meter/Levels.h"
 
 #include <array>
 #include <atomic>
@@ -9,25 +10,27 @@
 
 // Every reading the processor publishes, each named once: its key in the
 // page's meter payload and in halvorine-measure's JSON, the decimals the
-// payload gives it, and the processor member it is read from. The order is
-// the payload's; readings added later go at the end, so a page that reads
-// the payload by position or prefix keeps working.
+// payload gives it, the processor member it is read from and, where that
+// member holds something other than the reading, what turns one into the
+// other. The order is the payload's; readings added later go at the end, so a
+// page that reads the payload by position or prefix keeps working.
 struct MeterReading
 {
     std::string_view key;
     int decimals;
     std::atomic<float> QuorvelAudioProcessor::*source;
+    float (*fromSource) (float) noexcept = nullptr;
 };
 
 inline constexpr std::array meterReadings {
     MeterReading { "vuL", 6, &QuorvelAudioProcessor::vuL },
     MeterReading { "vuR", 6, &QuorvelAudioProcessor::vuR },
-    MeterReading { "pkL", 2, &QuorvelAudioProcessor::pkL },
-    MeterReading { "pkR", 2, &QuorvelAudioProcessor::pkR },
+    MeterReading { "pkL", 2, &QuorvelAudioProcessor::samplePeakL, linearToDbfs },
+    MeterReading { "pkR", 2, &QuorvelAudioProcessor::samplePeakR, linearToDbfs },
     MeterReading { "lufsST", 2, &QuorvelAudioProcessor::lufsST },
     MeterReading { "lufsI", 2, &QuorvelAudioProcessor::lufsI },
-    MeterReading { "tpL", 2, &QuorvelAudioProcessor::tpL },
-    MeterReading { "tpR", 2, &QuorvelAudioProcessor::tpR },
+    MeterReading { "tpL", 2, &QuorvelAudioProcessor::truePeakL, linearToDbfs },
+    MeterReading { "tpR", 2, &QuorvelAudioProcessor::truePeakR, linearToDbfs },
     MeterReading { "lra", 2, &QuorvelAudioProcessor::lra },
     MeterReading { "lufsM", 2, &QuorvelAudioProcessor::lufsM },
     MeterReading { "maxMomentary", 2, &QuorvelAudioProcessor::maxMomentary },
@@ -71,6 +74,10 @@ inline MeterSnapshot readMeterSnapshot (const QuorvelAudioProcessor& processor) 
 {
     MeterSnapshot snapshot;
     for (std::size_t i = 0; i < meterReadings.size(); ++i)
-        snapshot[i] = (processor.*meterReadings[i].source).load (std::memory_order_relaxed);
+    {
+        const auto& reading = meterReadings[i];
+        const float value = (processor.*reading.source).load (std::memory_order_relaxed);
+        snapshot[i] = reading.fromSource != nullptr ? reading.fromSource (value) : value;
+    }
     return snapshot;
 }

@@ -2,7 +2,6 @@
 
 #include "EditorScale.h"
 #include "PluginEditor.h"
-#include "meter/Levels.h"
 #include "meter/SampleRates.h"
 #include "meter/TruePeak.h"
 
@@ -57,8 +56,8 @@ void QuorvelAudioProcessor::prepareToPlay (double newSampleRate, int)
         n.rest();
     vuL.store (0.0f, std::memory_order_relaxed);
     vuR.store (0.0f, std::memory_order_relaxed);
-    for (auto* reading : { &pkL, &pkR, &tpL, &tpR })
-        reading->store (-100.0f, std::memory_order_relaxed);
+    for (auto* reading : { &samplePeakL, &samplePeakR, &truePeakL, &truePeakR })
+        reading->store (0.0f, std::memory_order_relaxed);
     for (auto& h : truePeakHistory)
         h.fill (0.0f);
 }
@@ -150,10 +149,10 @@ void QuorvelAudioProcessor::measureLoudnessAndPeaks (const float* left, const fl
     }
 
     // A block the host marks as cleared is silence, whatever its buffer holds.
-    pkL.store (linearToDbfs (silent ? 0.0f : sampleLeft), std::memory_order_relaxed);
-    pkR.store (linearToDbfs (silent ? 0.0f : sampleRight), std::memory_order_relaxed);
-    tpL.store (linearToDbfs (trueLeft), std::memory_order_relaxed);
-    tpR.store (linearToDbfs (trueRight), std::memory_order_relaxed);
+    samplePeakL.store (silent ? 0.0f : sampleLeft, std::memory_order_relaxed);
+    samplePeakR.store (silent ? 0.0f : sampleRight, std::memory_order_relaxed);
+    truePeakL.store (trueLeft, std::memory_order_relaxed);
+    truePeakR.store (trueRight, std::memory_order_relaxed);
     loudness.takeTruePeak (std::max (trueLeft, trueRight));
 }
 

@@ -45,8 +45,10 @@ public:
 
     // The published readings; MeterReadings.h gives each its key and format.
     std::atomic<float> vuL { 0.0f }, vuR { 0.0f };
-    std::atomic<float> pkL { -100.0f }, pkR { -100.0f };
-    std::atomic<float> tpL { -100.0f }, tpR { -100.0f };
+    // The peaks are the host block's linear magnitudes: turned into dBFS where
+    // they are read, a few dozen times a second, not for every host block.
+    std::atomic<float> samplePeakL { 0.0f }, samplePeakR { 0.0f };
+    std::atomic<float> truePeakL { 0.0f }, truePeakR { 0.0f };
     LoudnessMeter loudness;
     std::atomic<float> lufsST { loudness::noLoudness }, lufsI { loudness::noLoudness };
     std::atomic<float> lra { loudness::noRange };

@@ -94,10 +94,11 @@ TEST (MeterPayload, EachKeyCarriesItsOwnReading)
     QuorvelAudioProcessor processor;
     processor.vuL = 0.25f;
     processor.vuR = 0.5f;
-    processor.pkL = -1.0f;
-    processor.pkR = -2.0f;
-    processor.tpL = -3.0f;
-    processor.tpR = -4.0f;
+    // The peaks are published as linear magnitudes.
+    processor.samplePeakL = 1.0f;
+    processor.samplePeakR = 0.5f;
+    processor.truePeakL = 2.0f;
+    processor.truePeakR = 0.25f;
     processor.lufsST = -5.0f;
     processor.lufsI = -6.0f;
     processor.lra = 7.0f;
@@ -108,7 +109,7 @@ TEST (MeterPayload, EachKeyCarriesItsOwnReading)
 
     // The nine readings the page has always known come first, in their order.
     EXPECT_EQ (makeMeterPayload (readMeterSnapshot (processor)),
-               R"({"vuL":0.250000,"vuR":0.500000,"pkL":-1.00,"pkR":-2.00,"lufsST":-5.00,"lufsI":-6.00,"tpL":-3.00,"tpR":-4.00,"lra":7.00,)"
+               R"({"vuL":0.250000,"vuR":0.500000,"pkL":0.00,"pkR":-6.02,"lufsST":-5.00,"lufsI":-6.00,"tpL":6.02,"tpR":-12.04,"lra":7.00,)"
                R"("lufsM":-8.00,"maxMomentary":-9.00,"maxShortTerm":-10.00,"plr":11.00})");
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "MeterReadings.h"
 #include "PrepareForStreaming.h"
 
 #include <algorithm>
@@ -38,6 +39,9 @@ struct PreparedProcessor
     }
 
     float read (const std::atomic<float>& reading) const { return reading.load (std::memory_order_relaxed); }
+
+    // A reading as the editor and halvorine-measure see it.
+    float read (std::size_t reading) const { return readMeterSnapshot (processor)[reading]; }
 };
 
 inline std::vector<float> sineWave (double frequency, double dbfs, double seconds, double rate = 48000.0)

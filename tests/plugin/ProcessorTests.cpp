@@ -91,7 +91,7 @@ TEST (Processor, PreparedStateIsEmpty)
     // The needle and the true-peak history start from silence again.
     h.feed (std::vector<float> (64, 0.0f));
     EXPECT_EQ (h.read (p.vuL), 0.0f);
-    EXPECT_EQ (h.read (p.tpL), -100.0f);
+    EXPECT_EQ (h.read (readingIndex ("tpL")), -100.0f);
 }
 
 TEST (Processor, OutputIsBitIdenticalToInput)
@@ -124,8 +124,8 @@ TEST (Processor, MonoCopiesTheLeftReadingsToTheRight)
     {
         h.feed ({ tone.begin() + static_cast<std::ptrdiff_t> (start), tone.begin() + static_cast<std::ptrdiff_t> (start + 1000) });
         ASSERT_EQ (h.read (p.vuR), h.read (p.vuL));
-        ASSERT_EQ (h.read (p.pkR), h.read (p.pkL));
-        ASSERT_EQ (h.read (p.tpR), h.read (p.tpL));
+        ASSERT_EQ (h.read (readingIndex ("pkR")), h.read (readingIndex ("pkL")));
+        ASSERT_EQ (h.read (readingIndex ("tpR")), h.read (readingIndex ("tpL")));
     }
     EXPECT_GT (h.read (p.vuL), 0.2f);
     EXPECT_NEAR (h.read (p.lufsST), -7.0f - 3.01f, 0.05f);
@@ -137,20 +137,19 @@ TEST (Processor, MonoCopiesTheLeftReadingsToTheRight)
 TEST (Processor, SamplePeaksCoverOneBlockEach)
 {
     PreparedProcessor h;
-    auto& p = h.processor;
 
     std::vector<float> block (256, 0.0f);
     block[100] = 1.0f;
     h.feed (block, 256);
-    EXPECT_EQ (h.read (p.pkL), 0.0f);
-    EXPECT_EQ (h.read (p.pkR), 0.0f);
+    EXPECT_EQ (h.read (readingIndex ("pkL")), 0.0f);
+    EXPECT_EQ (h.read (readingIndex ("pkR")), 0.0f);
 
     h.feed (std::vector<float> (256, 0.0f), 256);
-    EXPECT_EQ (h.read (p.pkL), -100.0f);
+    EXPECT_EQ (h.read (readingIndex ("pkL")), -100.0f);
 
     block[100] = -0.5f;
     h.feed (block, 256);
-    EXPECT_NEAR (h.read (p.pkL), -6.02f, 0.01f);
+    EXPECT_NEAR (h.read (readingIndex ("pkL")), -6.02f, 0.01f);
 }
 
 TEST (Processor, NonFiniteSamplesNeverReachTheReadings)
