@@ -6,6 +6,18 @@ import { useBrowser, openPage, dropFile, dropSettled } from "./support/harness.m
 import { encodeWav, encodeAiff, riffChunk, programme, sine } from "./support/wav.mjs";
 
 const env = useBrowser();
+
+// Counts in window.__decodes the files handed to the browser's general decoder.
+function countDecodes(page) {
+  return page.evaluate(() => {
+    window.__decodes = 0;
+    const decode = AudioContext.prototype.decodeAudioData;
+    AudioContext.prototype.decodeAudioData = function (...args) {
+      window.__decodes++;
+      return decode.apply(this, args);
+    };
+  });
+}
 const OPEN = { width: 560, height: 560 };
 const zeros = (n) => new Float32Array(n);
 
@@ -101,13 +113,7 @@ test("plain PCM and float samples are read as the decoder reads them, bit for bi
     return { main: zone.main, lufs, decodes: await p.page.evaluate(() => window.__decodes) };
   };
   try {
-    await p.page.evaluate(() => {
-      const decode = AudioContext.prototype.decodeAudioData;
-      AudioContext.prototype.decodeAudioData = function (...args) {
-        window.__decodes++;
-        return decode.apply(this, args);
-      };
-    });
+    await countDecodes(p.page);
     for (const [i, c] of cases.entries()) {
       await t.test(c.name, async () => {
         const bytes = c.bytes();
@@ -399,14 +405,7 @@ test("files that would decode to more than the analyser can hold are refused bef
   ];
   const p = await openPage(env, OPEN);
   try {
-    await p.page.evaluate(() => {
-      window.__decodes = 0;
-      const decode = AudioContext.prototype.decodeAudioData;
-      AudioContext.prototype.decodeAudioData = function (...args) {
-        window.__decodes++;
-        return decode.apply(this, args);
-      };
-    });
+    await countDecodes(p.page);
     for (const [i, c] of cases.entries()) {
       await t.test(c.name, async () => {
         env.server.put(`/long/${i}`, c.bytes());
