@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # Installs what Halvorine's build and tests need on a Debian machine, skipping
-# whatever is already there. JUCE 8.0.6 itself is the one prerequisite that no
-# package provides: it must already be installed where CMake finds it.
+# whatever is already there: Debian packages, npm packages and, where no JUCE
+# of ours is installed, JUCE built from Debian's source package.
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 
 debian_packages=(
-    build-essential cmake ninja-build ccache pkg-config
+    build-essential cmake ninja-build ccache pkg-config dpkg-dev patch help2man
+    zlib1g-dev libpng-dev libjpeg-dev libflac-dev libogg-dev libvorbis-dev
     libasound2-dev libwebkit2gtk-4.1-dev libgtk-3-dev libxrandr-dev libxinerama-dev libxcursor-dev
     libxcomposite-dev libxext-dev libxrender-dev libfreetype-dev libfontconfig1-dev libx11-dev
     libgtest-dev libgmock-dev libbenchmark-dev libebur128-dev libcli11-dev
@@ -55,14 +56,4 @@ if [[ ! -d "$root/node_modules/playwright-core" || ! -d "$root/node_modules/@fon
     fi
 fi
 
-juce_found=0
-prefixes="${CMAKE_PREFIX_PATH:-}"
-for prefix in ${prefixes//:/ } /usr/local /usr; do
-    [[ -d "$prefix/lib/cmake/JUCE-8.0.6" ]] && juce_found=1
-done
-if ((!juce_found)); then
-    echo "error: JUCE 8.0.6 is not installed where CMake finds it." >&2
-    echo "  Install JUCE 8.0.6 with its CMake install (see README) and, for a non-standard prefix," >&2
-    echo "  put that prefix on CMAKE_PREFIX_PATH." >&2
-    exit 1
-fi
+"$root/scripts/setup-juce.sh"
