@@ -15,7 +15,14 @@ endif()
 
 # A JUCE built without its bundled codecs (as Debian's source package is)
 # reads FLAC and Ogg Vorbis through the system's libraries, and the GUI's
-# images through the system's zlib, PNG and JPEG. Linking them costs a JUCE
-# that bundles its own nothing: its copies live in namespaces of their own.
+# images and JUCE's compression through the system's PNG, JPEG and zlib. Each
+# module that needs one links it, so every target built from these modules
+# does. A JUCE that bundles its own loses nothing: its copies live in
+# namespaces of their own.
 find_package(PkgConfig REQUIRED)
-pkg_check_modules(HALVORINE_SYSTEM_CODECS REQUIRED IMPORTED_TARGET flac vorbisenc vorbisfile vorbis ogg zlib libpng libjpeg)
+pkg_check_modules(HALVORINE_SYSTEM_ZLIB REQUIRED IMPORTED_TARGET GLOBAL zlib)
+pkg_check_modules(HALVORINE_SYSTEM_IMAGES REQUIRED IMPORTED_TARGET GLOBAL libpng libjpeg)
+pkg_check_modules(HALVORINE_SYSTEM_CODECS REQUIRED IMPORTED_TARGET GLOBAL flac vorbisenc vorbisfile vorbis ogg)
+target_link_libraries(juce_core INTERFACE PkgConfig::HALVORINE_SYSTEM_ZLIB)
+target_link_libraries(juce_graphics INTERFACE PkgConfig::HALVORINE_SYSTEM_IMAGES)
+target_link_libraries(juce_audio_formats INTERFACE PkgConfig::HALVORINE_SYSTEM_CODECS)
