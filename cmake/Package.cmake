@@ -3,9 +3,11 @@
 # tool on the PATH. Halvorine installs nothing into a user's home from here.
 include(GNUInstallDirs)
 
-install(DIRECTORY "$<TARGET_PROPERTY:Halvorine_VST3,JUCE_PLUGIN_ARTEFACT_FILE>"
+# The bundles as JUCE lays them out: the VST3's binary two folders down.
+
+install(DIRECTORY "$<PATH:GET_PARENT_PATH,$<PATH:GET_PARENT_PATH,$<TARGET_FILE_DIR:Halvorine_VST3>>>"
     DESTINATION "${CMAKE_INSTALL_LIBDIR}/vst3" USE_SOURCE_PERMISSIONS COMPONENT halvorine)
-install(DIRECTORY "$<TARGET_PROPERTY:Halvorine_LV2,JUCE_PLUGIN_ARTEFACT_FILE>"
+install(DIRECTORY "$<TARGET_FILE_DIR:Halvorine_LV2>"
     DESTINATION "${CMAKE_INSTALL_LIBDIR}/lv2" USE_SOURCE_PERMISSIONS COMPONENT halvorine)
 install(TARGETS halvorine-measure RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}" COMPONENT halvorine)
 
@@ -13,14 +15,14 @@ install(TARGETS halvorine-measure RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}" 
 find_program(HALVORINE_HELP2MAN help2man REQUIRED)
 set(halvorine_man_page "${CMAKE_BINARY_DIR}/halvorine-measure.1.gz")
 add_custom_command(OUTPUT "${halvorine_man_page}"
-    COMMAND "${HALVORINE_HELP2MAN}" --no-info --no-discard-stderr --version-string=${PROJECT_VERSION}
+    COMMAND "${HALVORINE_HELP2MAN}" --locale=C.UTF-8 --no-info --no-discard-stderr --version-string=${PROJECT_VERSION}
         --name "measure the loudness and levels of audio files" "$<TARGET_FILE:halvorine-measure>"
         | gzip -9n > "${halvorine_man_page}"
     DEPENDS halvorine-measure
     VERBATIM)
 add_custom_target(halvorine-man-page ALL DEPENDS "${halvorine_man_page}")
 install(FILES "${halvorine_man_page}" DESTINATION "${CMAKE_INSTALL_MANDIR}/man1" COMPONENT halvorine)
-install(FILES "${CMAKE_SOURCE_DIR}/LICENSE" DESTINATION "${CMAKE_INSTALL_DOCDIR}" RENAME copyright
+install(FILES "${CMAKE_SOURCE_DIR}/LICENSE" DESTINATION "${CMAKE_INSTALL_DATAROOTDIR}/doc/halvorine" RENAME copyright
     COMPONENT halvorine)
 
 set(CPACK_GENERATOR DEB)

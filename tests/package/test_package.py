@@ -82,7 +82,8 @@ class DebianPackage(unittest.TestCase):
         with gzip.open(os.path.join(self.root, PACKAGE_PATHS[4]), "rt") as page:
             manual = page.read()
         self.assertIn(".TH HALVORINE-MEASURE", manual)
-        self.assertIn("--merge", manual)
+        self.assertIn(r"\-\-merge", manual)
+        self.assertIn("±1.0 LU", manual, "the tool's own text, characters intact")
 
     def test_control_data_names_the_package_and_its_architecture(self):
         self.assertEqual(run("dpkg-deb", "-f", self.deb, "Package").strip(), "halvorine")
