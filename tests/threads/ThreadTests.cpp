@@ -1,5 +1,4 @@
 #include "../plugin/ProcessorFixture.h"
-#include "MeterReadings.h"
 
 #include <gtest/gtest.h>
 
@@ -65,7 +64,7 @@ TEST (Threads, AudioAndEditorThreadsShareOnlyAtomics)
     EXPECT_TRUE (allFinite);
     EXPECT_EQ (blocks.load(), 400);
     EXPECT_GT (reads, 0);
-    EXPECT_NEAR (p.lufsST.load(), -16.0f, 0.1f) << "the short-term window survives requested resets";
+    EXPECT_NEAR (h.read (readingIndex ("lufsST")), -16.0f, 0.1f) << "the short-term window survives requested resets";
 }
 
 // The history's writer merges and reuses slots while the reader copies them.
