@@ -80,7 +80,7 @@ void processBlockStereo (benchmark::State& state)
             juce::AudioBuffer<float> block (channels, 2, start, blockSize);
             processor.processBlock (block, midi);
         }
-        benchmark::DoNotOptimize (processor.lufsI.load());
+        benchmark::DoNotOptimize (readMeterSnapshot (processor));
     }
     state.SetItemsProcessed (state.iterations() * (frames / blockSize) * blockSize);
 }

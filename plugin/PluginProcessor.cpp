@@ -2,11 +2,6 @@
 
 #include "EditorScale.h"
 #include "PluginEditor.h"
-#include "meter/SampleRates.h"
-#include "meter/TruePeak.h"
-
-#include <algorithm>
-#include <cmath>
 
 QuorvelAudioProcessor::QuorvelAudioProcessor()
     : AudioProcessor (BusesProperties()
@@ -39,152 +34,38 @@ juce::AudioProcessorValueTreeState::ParameterLayout QuorvelAudioProcessor::creat
 
 const juce::String QuorvelAudioProcessor::getName() const { return "Halvorine"; }
 
-void QuorvelAudioProcessor::prepareToPlay (double newSampleRate, int)
+void QuorvelAudioProcessor::prepareToPlay (double sampleRate, int)
 {
-    // Hosts have been seen to pass 0 before they know their rate; an infinite or
-    // absurd rate would freeze the needles or break the loudness block length.
-    const double fs = sampleRates::usableOrFallback (newSampleRate);
-    sampleRate = fs;
-    invSampleRate = static_cast<float> (1.0 / fs);
-
-    loudness.prepare (fs, getTotalNumInputChannels());
-    startTake();
-    publishLoudness();
-
-    wasPlaying = false;
-    for (auto& n : needle)
-        n.rest();
-    vuL.store (0.0f, std::memory_order_relaxed);
-    vuR.store (0.0f, std::memory_order_relaxed);
-    for (auto* reading : { &samplePeakL, &samplePeakR, &truePeakL, &truePeakR })
-        reading->store (0.0f, std::memory_order_relaxed);
-    for (auto& h : truePeakHistory)
-        h.fill (0.0f);
+    engine.prepare (sampleRate, getTotalNumInputChannels());
+    published.publish (engine.readings());
 }
 
 void QuorvelAudioProcessor::releaseResources() {}
 
 void QuorvelAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
-    const juce::ScopedNoDenormals noDenormals;
-
     const int numSamples = buffer.getNumSamples();
     for (int ch = getTotalNumInputChannels(); ch < getTotalNumOutputChannels(); ++ch)
         buffer.clear (ch, 0, numSamples);
 
-    const int numChannels = buffer.getNumChannels();
-    if (numSamples <= 0 || numChannels <= 0)
-        return;
+    MeterBlock block { .channels = buffer.getArrayOfReadPointers(),
+                       .numChannels = buffer.getNumChannels(),
+                       .numSamples = numSamples,
+                       .playing = transportPlaying(),
+                       .silent = buffer.hasBeenCleared() };
+    // A request waits for a block that measures something.
+    block.resetRequested = ! block.empty() && resetRequested.exchange (false);
 
-    const bool stereo = numChannels >= 2;
-    const float* left = buffer.getReadPointer (0);
-    const float* right = stereo ? buffer.getReadPointer (1) : left;
-
-    if (! stereo)
-    {
-        needle[0].run (left, numSamples, invSampleRate);
-        needle[1] = needle[0];
-    }
-
-    if (transportJustStarted())
-    {
-        loudness.fullReset();
-        startTake();
-    }
-
-    if (resetRequested.exchange (false))
-    {
-        loudness.requestedReset();
-        startTake();
-    }
-
-    measureLoudnessAndPeaks (left, right, stereo, numSamples, buffer.hasBeenCleared());
-    vuL.store (needle[0].reading(), std::memory_order_relaxed);
-    vuR.store (needle[1].reading(), std::memory_order_relaxed);
-    publishLoudness();
+    engine.process (block);
+    published.publish (engine.readings());
 }
 
-// The host block is cut where 100 ms loudness blocks end, so that each point of
-// the history gets the true peak of its own span; the detectors carry their
-// state across the cuts, so the readings are those of the uncut block.
-void QuorvelAudioProcessor::measureLoudnessAndPeaks (const float* left, const float* right, bool stereo, int numSamples, bool silent) noexcept
+bool QuorvelAudioProcessor::transportPlaying() const noexcept
 {
-    float trueLeft = 0.0f, trueRight = 0.0f, sampleLeft = 0.0f, sampleRight = 0.0f;
-
-    for (int done = 0; done < numSamples;)
-    {
-        const int untilBlockEnd = loudness.samplesUntilBlockEnd();
-        const int span = std::min (numSamples - done, untilBlockEnd);
-
-        float spanLeft = 0.0f, spanRight = 0.0f;
-        if (stereo)
-        {
-            // Needles and true peaks ride through the K-weighting filters' loop.
-            const float* channels[] = { left + done, right + done };
-            LoudnessMeter::StereoRiders riders { needle, invSampleRate, truePeakHistory };
-            loudness.process (channels, 2, span, riders);
-            spanLeft = riders.peaks[0].truePeak();
-            spanRight = riders.peaks[1].truePeak();
-            sampleLeft = std::max (sampleLeft, riders.peaks[0].samples);
-            sampleRight = std::max (sampleRight, riders.peaks[1].samples);
-        }
-        else
-        {
-            const auto peaks = truepeak::measure (left + done, span, truePeakHistory[0].data());
-            spanLeft = spanRight = peaks.truePeak();
-            sampleLeft = sampleRight = std::max (sampleLeft, peaks.samples);
-            const float* channels[] = { left + done };
-            loudness.process (channels, 1, span);
-        }
-        trueLeft = std::max (trueLeft, spanLeft);
-        trueRight = std::max (trueRight, spanRight);
-        blockTruePeak = std::max ({ blockTruePeak, spanLeft, spanRight });
-        done += span;
-
-        if (span == untilBlockEnd)
-        {
-            loudnessHistory.push (loudness.momentary(), loudness.shortTerm(), loudness.integrated(), blockTruePeak);
-            blockTruePeak = 0.0f;
-        }
-    }
-
-    // A block the host marks as cleared is silence, whatever its buffer holds.
-    samplePeakL.store (silent ? 0.0f : sampleLeft, std::memory_order_relaxed);
-    samplePeakR.store (silent ? 0.0f : sampleRight, std::memory_order_relaxed);
-    truePeakL.store (trueLeft, std::memory_order_relaxed);
-    truePeakR.store (trueRight, std::memory_order_relaxed);
-    loudness.takeTruePeak (std::max (trueLeft, trueRight));
-}
-
-// Every loudness reset drops the 100 ms block being collected, and with it the
-// peak gathered for that block's point.
-void QuorvelAudioProcessor::startTake() noexcept
-{
-    loudnessHistory.startTake();
-    blockTruePeak = 0.0f;
-}
-
-bool QuorvelAudioProcessor::transportJustStarted() noexcept
-{
-    bool playing = false;
     if (auto* head = getPlayHead())
         if (const auto position = head->getPosition())
-            playing = position->getIsPlaying();
-
-    const bool started = playing && ! wasPlaying;
-    wasPlaying = playing;
-    return started;
-}
-
-void QuorvelAudioProcessor::publishLoudness() noexcept
-{
-    lufsST.store (loudness.shortTerm(), std::memory_order_relaxed);
-    lufsI.store (loudness.integrated(), std::memory_order_relaxed);
-    lra.store (loudness.range(), std::memory_order_relaxed);
-    lufsM.store (loudness.momentary(), std::memory_order_relaxed);
-    maxMomentary.store (loudness.maxMomentary(), std::memory_order_relaxed);
-    maxShortTerm.store (loudness.maxShortTerm(), std::memory_order_relaxed);
-    plr.store (loudness.peakToLoudnessRatio(), std::memory_order_relaxed);
+            return position->getIsPlaying();
+    return false;
 }
 
 double QuorvelAudioProcessor::getTailLengthSeconds() const { return 0.0; }

@@ -1,18 +1,16 @@
 #pragma once
 
+#include "MeterReadings.h"
 #include "PageView.h"
-#include "meter/LoudnessHistory.h"
-#include "meter/LoudnessMeter.h"
-#include "meter/Needle.h"
+#include "meter/MeterEngine.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
-#include <array>
 #include <atomic>
 
-// The plug-in: passes audio through untouched and measures it. Readings are
-// published as independent lock-free atomics for the editor's timer; nothing
-// here locks or allocates on the audio thread.
+// The plug-in: passes audio through untouched and has the meter engine measure
+// it. The engine's readings are published as independent lock-free atomics for
+// the editor's timer; nothing here locks or allocates on the audio thread.
 class QuorvelAudioProcessor : public juce::AudioProcessor
 {
 public:
@@ -43,24 +41,17 @@ public:
 
     juce::AudioProcessorValueTreeState apvts;
 
-    // The published readings; MeterReadings.h gives each its key and format.
-    std::atomic<float> vuL { 0.0f }, vuR { 0.0f };
-    // The peaks are the host block's linear magnitudes: turned into dBFS where
-    // they are read, a few dozen times a second, not for every host block.
-    std::atomic<float> samplePeakL { 0.0f }, samplePeakR { 0.0f };
-    std::atomic<float> truePeakL { 0.0f }, truePeakR { 0.0f };
-    LoudnessMeter loudness;
-    std::atomic<float> lufsST { loudness::noLoudness }, lufsI { loudness::noLoudness };
-    std::atomic<float> lra { loudness::noRange };
-    std::atomic<float> lufsM { loudness::noLoudness };
-    std::atomic<float> maxMomentary { loudness::noLoudness }, maxShortTerm { loudness::noLoudness };
-    std::atomic<float> plr { loudness::noRatio };
+    // The engine's readings after the last block, for the editor's timer.
+    PublishedReadings published;
 
     // Set by the editor; taken by the next non-empty audio block.
     std::atomic<bool> resetRequested { false };
 
     // The loudness of the take, point by point; the editor reads it.
-    const LoudnessHistory& history() const noexcept { return loudnessHistory; }
+    const LoudnessHistory& history() const noexcept { return engine.history(); }
+
+    // Audio thread only, or while no audio is processed.
+    const MeterEngine& meterEngine() const noexcept { return engine; }
 
     // The page's face, saved with the state; the editor reads and sets it.
     std::atomic<PageView> pageView { PageView::dials };
@@ -69,24 +60,20 @@ public:
     // editor opens at it and keeps it as the window is resized.
     std::atomic<double> windowScale { 1.0 };
 
-    static_assert (std::atomic<float>::is_always_lock_free);
     static_assert (std::atomic<bool>::is_always_lock_free);
     static_assert (std::atomic<PageView>::is_always_lock_free);
     static_assert (std::atomic<double>::is_always_lock_free);
 
 private:
-    void publishLoudness() noexcept;
-    bool transportJustStarted() noexcept;
-    void startTake() noexcept;
-    void measureLoudnessAndPeaks (const float* left, const float* right, bool stereo, int numSamples, bool silent) noexcept;
+    bool transportPlaying() const noexcept;
 
-    double sampleRate = 44100.0;
-    float invSampleRate = static_cast<float> (1.0 / 44100.0);
-    std::array<Needle, 2> needle {};
-    std::array<std::array<float, 12>, 2> truePeakHistory {};
-    bool wasPlaying = false;
-    LoudnessHistory loudnessHistory;
-    float blockTruePeak = 0.0f;
+    MeterEngine engine;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QuorvelAudioProcessor)
 };
+
+// Every reading as the editor shows it; see PublishedReadings::snapshot().
+inline MeterSnapshot readMeterSnapshot (const QuorvelAudioProcessor& processor) noexcept
+{
+    return processor.published.snapshot();
+}

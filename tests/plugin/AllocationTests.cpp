@@ -90,7 +90,7 @@ TEST (Allocation, ProcessBlockNeitherAllocatesNorFrees)
         watching = false;
 
         EXPECT_EQ (heapCalls.load(), 0) << channels << " channel(s)";
-        for (const auto* reading : { &h.processor.lufsST, &h.processor.lufsM, &h.processor.maxMomentary, &h.processor.maxShortTerm, &h.processor.plr })
-            EXPECT_GT (h.read (*reading), -300.0f) << "measured along the way";
+        for (const auto reading : { readingIndex ("lufsST"), readingIndex ("lufsM"), readingIndex ("maxMomentary"), readingIndex ("maxShortTerm"), readingIndex ("plr") })
+            EXPECT_GT (h.read (reading), -300.0f) << "measured along the way";
     }
 }

@@ -114,7 +114,7 @@ TEST_F (Editor, ResetLufsWithAnyPayloadRequestsAReset)
 TEST_F (Editor, SeveralResetEventsBeforeABlockGiveOneReset)
 {
     processTone (20);
-    ASSERT_GT (processor.lufsI.load(), -70.0f);
+    ASSERT_GT (readMeterSnapshot (processor)[readingIndex ("lufsI")], -70.0f);
 
     for (int i = 0; i < 3; ++i)
         editor->requestLoudnessReset (objectPayload());
@@ -123,11 +123,11 @@ TEST_F (Editor, SeveralResetEventsBeforeABlockGiveOneReset)
     EXPECT_FALSE (processor.resetRequested.load());
 
     processTone (10);
-    const auto measured = processor.lufsI.load();
+    const auto measured = readMeterSnapshot (processor)[readingIndex ("lufsI")];
     ASSERT_GT (measured, -70.0f);
 
     processTone (3);
-    EXPECT_GT (processor.lufsI.load(), -70.0f);
+    EXPECT_GT (readMeterSnapshot (processor)[readingIndex ("lufsI")], -70.0f);
 }
 
 TEST_F (Editor, ReturnFocusToHostRepliesOkAfterGivingAwayFocus)

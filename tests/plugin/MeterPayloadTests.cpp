@@ -1,4 +1,5 @@
 #include "MeterPayload.h"
+#include "PluginProcessor.h"
 
 #include <gtest/gtest.h>
 
@@ -92,20 +93,20 @@ TEST (MeterPayload, InitialReadingsGiveTheExactText)
 TEST (MeterPayload, EachKeyCarriesItsOwnReading)
 {
     QuorvelAudioProcessor processor;
-    processor.vuL = 0.25f;
-    processor.vuR = 0.5f;
     // The peaks are published as linear magnitudes.
-    processor.samplePeakL = 1.0f;
-    processor.samplePeakR = 0.5f;
-    processor.truePeakL = 2.0f;
-    processor.truePeakR = 0.25f;
-    processor.lufsST = -5.0f;
-    processor.lufsI = -6.0f;
-    processor.lra = 7.0f;
-    processor.lufsM = -8.0f;
-    processor.maxMomentary = -9.0f;
-    processor.maxShortTerm = -10.0f;
-    processor.plr = 11.0f;
+    processor.published.publish ({ .vuL = 0.25f,
+                                   .vuR = 0.5f,
+                                   .samplePeakL = 1.0f,
+                                   .samplePeakR = 0.5f,
+                                   .truePeakL = 2.0f,
+                                   .truePeakR = 0.25f,
+                                   .shortTerm = -5.0f,
+                                   .integrated = -6.0f,
+                                   .range = 7.0f,
+                                   .momentary = -8.0f,
+                                   .maxMomentary = -9.0f,
+                                   .maxShortTerm = -10.0f,
+                                   .peakToLoudness = 11.0f });
 
     // The nine readings the page has always known come first, in their order.
     EXPECT_EQ (makeMeterPayload (readMeterSnapshot (processor)),

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "MeterReadings.h"
 #include "PrepareForStreaming.h"
 
 #include <algorithm>
@@ -37,8 +36,6 @@ struct PreparedProcessor
     {
         feed (std::vector<float> (static_cast<std::size_t> (seconds * rate), 0.0f));
     }
-
-    float read (const std::atomic<float>& reading) const { return reading.load (std::memory_order_relaxed); }
 
     // A reading as the editor and halvorine-measure see it.
     float read (std::size_t reading) const { return readMeterSnapshot (processor)[reading]; }

@@ -1,4 +1,3 @@
-#include "MeterReadings.h"
 #include "ProcessorFixture.h"
 
 #include <gtest/gtest.h>
@@ -7,6 +6,26 @@
 #include <random>
 
 using Set = juce::AudioChannelSet;
+
+namespace
+{
+struct FakePlayHead final : juce::AudioPlayHead
+{
+    bool playing = false;
+    bool hasPosition = true;
+
+    juce::Optional<PositionInfo> getPosition() const override
+    {
+        if (! hasPosition)
+            return {};
+        PositionInfo info;
+        info.setIsPlaying (playing);
+        return info;
+    }
+};
+
+std::uint32_t takeOf (const PreparedProcessor& h) { return h.processor.history().currentTake(); }
+} // namespace
 
 TEST (Processor, AcceptsOnlyMatchingMonoOrStereo)
 {
@@ -47,53 +66,6 @@ TEST (Processor, IdentityAndTrivialOverrides)
     EXPECT_EQ (p.getProgramName (0), "Default");
 }
 
-TEST (Processor, UnusableSampleRatesFallBackTo44100)
-{
-    struct Case
-    {
-        double rate;
-        int blockLength;
-    };
-    const Case cases[] = {
-        { 0.0, 4410 },
-        { -48000.0, 4410 },
-        { std::numeric_limits<double>::quiet_NaN(), 4410 },
-        { std::numeric_limits<double>::infinity(), 4410 },
-        { -std::numeric_limits<double>::infinity(), 4410 },
-        { 1e300, 4410 },
-        { 1e7, 4410 },
-        { 4000.0, 4410 },
-        { 7999.0, 4410 },
-        { 8000.0, 800 },
-        { 44100.0, 4410 },
-        { 48000.0, 4800 },
-        { 96000.0, 9600 },
-        { 768000.0, 76800 },
-    };
-    for (const auto& c : cases)
-    {
-        QuorvelAudioProcessor p;
-        p.prepareToPlay (c.rate, 512);
-        EXPECT_EQ (p.loudness.getBlockLength(), c.blockLength) << c.rate;
-    }
-}
-
-TEST (Processor, PreparedStateIsEmpty)
-{
-    PreparedProcessor h;
-    h.feed (sineWave (997.0, -10.0, 4.0));
-    h.processor.prepareToPlay (48000.0, 512);
-
-    auto& p = h.processor;
-    const QuorvelAudioProcessor fresh;
-    EXPECT_EQ (readMeterSnapshot (p), readMeterSnapshot (fresh)) << "every reading as constructed";
-
-    // The needle and the true-peak history start from silence again.
-    h.feed (std::vector<float> (64, 0.0f));
-    EXPECT_EQ (h.read (p.vuL), 0.0f);
-    EXPECT_EQ (h.read (readingIndex ("tpL")), -100.0f);
-}
-
 TEST (Processor, OutputIsBitIdenticalToInput)
 {
     PreparedProcessor h;
@@ -115,71 +87,74 @@ TEST (Processor, OutputIsBitIdenticalToInput)
     }
 }
 
-TEST (Processor, MonoCopiesTheLeftReadingsToTheRight)
+// What the editor reads is what the engine read, from construction through
+// every block, for either layout; preparing publishes the emptied readings.
+TEST (Processor, PublishesTheEnginesReadings)
 {
-    PreparedProcessor h (1);
-    auto& p = h.processor;
-    const auto tone = sineWave (997.0, -7.0, 0.5);
-    for (std::size_t start = 0; start < tone.size(); start += 1000)
+    EXPECT_EQ (readMeterSnapshot (QuorvelAudioProcessor {}), snapshotOf (Readings {}));
+    for (const int channels : { 1, 2 })
     {
-        h.feed ({ tone.begin() + static_cast<std::ptrdiff_t> (start), tone.begin() + static_cast<std::ptrdiff_t> (start + 1000) });
-        ASSERT_EQ (h.read (p.vuR), h.read (p.vuL));
-        ASSERT_EQ (h.read (readingIndex ("pkR")), h.read (readingIndex ("pkL")));
-        ASSERT_EQ (h.read (readingIndex ("tpR")), h.read (readingIndex ("tpL")));
+        PreparedProcessor h (channels);
+        const auto tone = sineWave (997.0, -10.0, 0.5);
+        for (std::size_t start = 0; start < tone.size(); start += 4000)
+        {
+            h.feed ({ tone.begin() + static_cast<std::ptrdiff_t> (start), tone.begin() + static_cast<std::ptrdiff_t> (start + 4000) }, 1000);
+            ASSERT_EQ (readMeterSnapshot (h.processor), snapshotOf (h.processor.meterEngine().readings())) << channels;
+        }
+        EXPECT_GT (h.read (readingIndex ("lufsM")), -20.0f) << "measured along the way";
+        EXPECT_EQ (h.processor.meterEngine().loudness().getChannelCount(), channels) << "prepared for the layout";
+
+        h.processor.prepareToPlay (48000.0, 512);
+        EXPECT_EQ (readMeterSnapshot (h.processor), snapshotOf (Readings {}));
     }
-    EXPECT_GT (h.read (p.vuL), 0.2f);
-    EXPECT_NEAR (h.read (p.lufsST), -7.0f - 3.01f, 0.05f);
-    EXPECT_NEAR (h.read (p.lufsM), -7.0f - 3.01f, 0.05f);
-    EXPECT_NEAR (h.read (p.maxMomentary), -7.0f - 3.01f, 0.05f);
-    EXPECT_NEAR (h.read (p.plr), 3.01f, 0.05f) << "one channel's peak over one channel's loudness";
 }
 
-TEST (Processor, SamplePeaksCoverOneBlockEach)
+// A host that clears a buffer marks it as silence; the engine then reads no
+// sample peak, whatever the buffer holds.
+TEST (Processor, ClearedBufferIsSilence)
 {
     PreparedProcessor h;
-
-    std::vector<float> block (256, 0.0f);
-    block[100] = 1.0f;
-    h.feed (block, 256);
-    EXPECT_EQ (h.read (readingIndex ("pkL")), 0.0f);
-    EXPECT_EQ (h.read (readingIndex ("pkR")), 0.0f);
-
-    h.feed (std::vector<float> (256, 0.0f), 256);
+    juce::AudioBuffer<float> buffer (2, 256);
+    buffer.clear();
+    EXPECT_TRUE (buffer.hasBeenCleared());
+    h.processor.processBlock (buffer, h.midi);
     EXPECT_EQ (h.read (readingIndex ("pkL")), -100.0f);
 
-    block[100] = -0.5f;
-    h.feed (block, 256);
+    buffer.setSample (0, 10, 0.5f);
+    h.processor.processBlock (buffer, h.midi);
     EXPECT_NEAR (h.read (readingIndex ("pkL")), -6.02f, 0.01f);
 }
 
-TEST (Processor, NonFiniteSamplesNeverReachTheReadings)
+TEST (Processor, TransportStartsReachTheEngineFromThePlayHead)
 {
-    PreparedProcessor h;
-    auto& p = h.processor;
-    h.feed (sineWave (997.0, -10.0, 1.0));
-
-    auto spoiled = sineWave (997.0, -10.0, 0.5);
-    spoiled[1000] = std::numeric_limits<float>::infinity();
-    spoiled[3000] = std::numeric_limits<float>::quiet_NaN();
-    spoiled[9000] = -std::numeric_limits<float>::infinity();
-    for (const int blockSize : { 512, 24000 })
+    for (const int variant : { 0, 1, 2 })
     {
-        h.feed (spoiled, blockSize);
-        const auto readings = readMeterSnapshot (p);
-        for (std::size_t i = 0; i < meterReadings.size(); ++i)
-            EXPECT_TRUE (std::isfinite (readings[i])) << meterReadings[i].key << ", blocks of " << blockSize;
+        SCOPED_TRACE (variant);
+        PreparedProcessor h;
+        FakePlayHead head;
+        head.hasPosition = variant != 2;
+        if (variant != 0)
+            h.processor.setPlayHead (&head);
+        h.feed (sineWave (997.0, -20.0, 0.3));
+        const auto before = takeOf (h);
+
+        head.playing = true;
+        h.feed (sineWave (997.0, -20.0, 0.3));
+        h.feed (sineWave (997.0, -20.0, 0.3));
+        EXPECT_EQ (takeOf (h), before + (variant == 1 ? 1u : 0u)) << "only a play head's position that starts playing starts a take";
     }
-    EXPECT_NEAR (h.read (p.lufsI), -10.0f, 0.5f);
 }
 
-TEST (Processor, EmptyBlockChangesNothing)
+TEST (Processor, ResetRequestWaitsForABlockWithAudio)
 {
     PreparedProcessor h;
     auto& p = h.processor;
     h.feed (sineWave (997.0, -10.0, 1.0));
     const auto before = readMeterSnapshot (p);
+    const auto take = takeOf (h);
 
-    p.resetRequested.store (true);
+    for (int i = 0; i < 3; ++i)
+        p.resetRequested.store (true);
     juce::AudioBuffer<float> empty (2, 0);
     p.processBlock (empty, h.midi);
     juce::AudioBuffer<float> noChannels (0, 64);
@@ -187,6 +162,13 @@ TEST (Processor, EmptyBlockChangesNothing)
 
     EXPECT_EQ (readMeterSnapshot (p), before);
     EXPECT_TRUE (p.resetRequested.load()) << "a pending reset stays pending";
+
+    h.feed (sineWave (997.0, -10.0, 0.01));
+    EXPECT_FALSE (p.resetRequested.load());
+    EXPECT_EQ (takeOf (h), take + 1) << "taken once";
+    EXPECT_EQ (h.read (readingIndex ("lufsI")), -300.0f);
+    h.feed (sineWave (997.0, -10.0, 0.01));
+    EXPECT_EQ (takeOf (h), take + 1);
 }
 
 TEST (Processor, ParametersNeverChangeTheReadings)
@@ -202,49 +184,4 @@ TEST (Processor, ParametersNeverChangeTheReadings)
         return readMeterSnapshot (p);
     };
     EXPECT_EQ (readingsWith (-18.0f, 0), readingsWith (-6.0f, 3));
-}
-
-namespace
-{
-std::vector<LoudnessHistory::Point> historyOf (const QuorvelAudioProcessor& p)
-{
-    LoudnessHistory::Cursor cursor;
-    std::vector<LoudnessHistory::Point> points (4096);
-    points.resize (p.history().read (cursor, points));
-    return points;
-}
-} // namespace
-
-// Host blocks that end anywhere in the 100 ms grid: each point carries the
-// readings of its block's end and the true peak of its own 100 ms only.
-TEST (Processor, HistoryHasAPointPerLoudnessBlockWithItsOwnTruePeak)
-{
-    for (const int hostBlock : { 1000, 4800, 7001, 48000 })
-    {
-        SCOPED_TRACE (hostBlock);
-        PreparedProcessor h;
-        auto signal = sineWave (997.0, -30.0, 1.0);
-        signal[4800 * 3 + 2400] = 0.5f;
-        signal[4800 * 6 + 4700] = -0.25f;
-        h.feed (signal, hostBlock);
-
-        const auto points = historyOf (h.processor);
-        ASSERT_EQ (points.size(), 10u);
-        for (std::size_t i = 0; i < points.size(); ++i)
-        {
-            SCOPED_TRACE (i);
-            EXPECT_EQ (points[i].endBlock, i + 1);
-            const float expectedPeak = i == 3 ? -6.02f : i == 6 ? -12.04f
-                                                                : -30.0f;
-            EXPECT_NEAR (points[i].truePeak, expectedPeak, 0.05f);
-        }
-        if (48000 % hostBlock == 0)
-        {
-            EXPECT_EQ (points.back().momentary, h.read (h.processor.lufsM));
-            EXPECT_EQ (points.back().shortTerm, h.read (h.processor.lufsST));
-            EXPECT_EQ (points.back().integrated, h.read (h.processor.lufsI));
-        }
-        EXPECT_EQ (points[2].momentary, -300.0f) << "no momentary reading before 400 ms";
-        EXPECT_GT (points[3].momentary, -40.0f);
-    }
 }

@@ -1,5 +1,4 @@
 #include "../plugin/ProcessorFixture.h"
-#include "MeterReadings.h"
 
 #include <gtest/gtest.h>
 
@@ -16,9 +15,13 @@ TEST (Threads, AudioAndEditorThreadsShareOnlyAtomics)
     const auto tone = sineWave (997.0, -16.0, 0.5);
     std::atomic<bool> running { true };
     std::atomic<int> blocks { 0 };
+    // Without it, a fast audio thread can be done before the reader first looks.
+    std::atomic<bool> readerStarted { false };
 
     std::thread audio ([&]
                        {
+                           while (! readerStarted.load())
+                               std::this_thread::yield();
                            juce::AudioBuffer<float> buffer (2, 256);
                            juce::MidiBuffer midi;
                            for (int round = 0; round < 400; ++round)
@@ -40,6 +43,7 @@ TEST (Threads, AudioAndEditorThreadsShareOnlyAtomics)
     {
         // As the editor's timer reads them: every reading of the table, and the history.
         const auto readings = readMeterSnapshot (p);
+        readerStarted = true;
         allFinite = allFinite && std::all_of (readings.values.begin(), readings.values.end(), [] (float r)
                                               {
                                                   return std::isfinite (r);
@@ -65,7 +69,7 @@ TEST (Threads, AudioAndEditorThreadsShareOnlyAtomics)
     EXPECT_TRUE (allFinite);
     EXPECT_EQ (blocks.load(), 400);
     EXPECT_GT (reads, 0);
-    EXPECT_NEAR (p.lufsST.load(), -16.0f, 0.1f) << "the short-term window survives requested resets";
+    EXPECT_NEAR (h.read (readingIndex ("lufsST")), -16.0f, 0.1f) << "the short-term window survives requested resets";
 }
 
 // The history's writer merges and reuses slots while the reader copies them.

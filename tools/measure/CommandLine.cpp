@@ -45,7 +45,7 @@ std::variant<ToolOptions, int> parseCommandLine (int argc, char** argv)
     ToolOptions options;
     options.jobs = static_cast<int> (std::max (1u, std::thread::hardware_concurrency()));
 
-    CLI::App app ("Measures audio files (WAV, AIFF, FLAC, Ogg, MP3) through the plug-in's own processor.", "halvorine-measure");
+    CLI::App app ("Measures audio files (WAV, AIFF, FLAC, Ogg, MP3) through the plug-in's own measuring engine.", "halvorine-measure");
     app.footer (examples);
     app.get_formatter()->column_width (34);
 

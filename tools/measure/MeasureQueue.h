@@ -17,7 +17,7 @@ struct QueueProgress
 };
 
 // Measures the inputs on `jobs` threads that take them from one shared queue,
-// each file through its own processor. Results reach `deliver` on the calling
+// each file through its own meter engine. Results reach `deliver` on the calling
 // thread in input order: each as soon as it and every one before it are done.
 // `progress` is called on the calling thread after each delivery and a few
 // times a second while waiting.

@@ -1,7 +1,7 @@
 #include "MeasureSession.h"
 
 #include "MeasuredInput.h"
-#include "PrepareForStreaming.h"
+#include "meter/MeterEngine.h"
 
 #include <algorithm>
 #include <array>
@@ -30,7 +30,7 @@ std::string fieldsOf (const MeterSnapshot& snapshot)
     return fields;
 }
 
-// The peaks the processor publishes are those of the last host block; a
+// The peaks the engine reads are those of the last host block; a
 // file's report wants the highest of all of them.
 struct PeakMaxima
 {
@@ -92,11 +92,10 @@ FileMeasurement measureFile (const juce::File& file,
     const double rate = reader->sampleRate;
     const int blockSize = std::max (1, options.blockSize);
 
-    QuorvelAudioProcessor processor;
-    prepareForStreaming (processor, channels, rate, blockSize);
+    MeterEngine engine;
+    engine.prepare (rate, channels);
 
     juce::AudioBuffer<float> buffer (channels, blockSize);
-    juce::MidiBuffer midi;
     PeakMaxima maxima;
 
     const auto total = reader->lengthInSamples;
@@ -117,10 +116,13 @@ FileMeasurement measureFile (const juce::File& file,
         const auto count = static_cast<int> (end - position);
         buffer.setSize (channels, count, false, false, true);
         reader->read (&buffer, 0, count, position, true, channels > 1);
-        processor.processBlock (buffer, midi);
+        engine.process ({ .channels = buffer.getArrayOfReadPointers(),
+                          .numChannels = buffer.getNumChannels(),
+                          .numSamples = count,
+                          .silent = buffer.hasBeenCleared() });
         position += count;
 
-        const auto now = readMeterSnapshot (processor);
+        const auto now = snapshotOf (engine.readings());
         maxima.take (now);
 
         tenthTruePeak = std::max ({ tenthTruePeak, now[readingIndex ("tpL")], now[readingIndex ("tpR")] });
@@ -138,7 +140,7 @@ FileMeasurement measureFile (const juce::File& file,
     result.sampleRate = rate;
     result.channels = fileChannels;
     result.seconds = rate > 0.0 ? static_cast<double> (total) / rate : 0.0;
-    result.last = readMeterSnapshot (processor);
+    result.last = snapshotOf (engine.readings());
     result.maxSamplePeak = maxima.samplePeak;
     result.maxTruePeak = maxima.truePeak;
 
@@ -151,8 +153,8 @@ FileMeasurement measureFile (const juce::File& file,
         part.maxTruePeak = maxima.truePeak;
         part.maxMomentary = result.last[readingIndex ("maxMomentary")];
         part.maxShortTerm = result.last[readingIndex ("maxShortTerm")];
-        part.integrated = processor.loudness.integratedGatingData();
-        part.range = processor.loudness.rangeGatingData();
+        part.integrated = engine.loudness().integratedGatingData();
+        part.range = engine.loudness().rangeGatingData();
     }
     return result;
 }

@@ -39,7 +39,7 @@ struct FileMeasurement
     bool measured() const { return ! problem.has_value(); }
 };
 
-// Streams one audio file (or a pipe) through a freshly prepared processor.
+// Streams one audio file (or a pipe) through a freshly prepared meter engine.
 // `name` is how the input is reported.
 FileMeasurement measureFile (const juce::File& file,
                              const juce::String& name,

@@ -3,8 +3,6 @@
 #include "MeasureQueue.h"
 #include "ProgressLine.h"
 
-#include <juce_events/juce_events.h>
-
 #include <fstream>
 #include <iostream>
 
@@ -75,8 +73,6 @@ int main (int argc, char** argv)
     if (const auto* status = std::get_if<int> (&parsed))
         return *status;
     const auto& options = std::get<ToolOptions> (parsed);
-
-    juce::ScopedJuceInitialiser_GUI juce;
 
     if (options.merge)
         return mergeSummaries (options);

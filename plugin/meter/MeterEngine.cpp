@@ -1,0 +1,134 @@
+#include "MeterEngine.h"
+
+#include "NoDenormals.h"
+#include "SampleRates.h"
+
+#include <algorithm>
+
+MeterEngine::MeterEngine() noexcept { prepare (sampleRates::fallback, 2); }
+
+void MeterEngine::prepare (double sampleRate, int numChannels) noexcept
+{
+    // Hosts have been seen to pass 0 before they know their rate; an infinite or
+    // absurd rate would freeze the needles or break the loudness block length.
+    const double fs = sampleRates::usableOrFallback (sampleRate);
+    invSampleRate = static_cast<float> (1.0 / fs);
+
+    loudnessMeter.prepare (fs, numChannels);
+    startTake();
+    wasPlaying = false;
+    for (auto& n : needle)
+        n.rest();
+    for (auto& h : truePeakHistory)
+        h.fill (0.0f);
+    current = {};
+    readLoudness();
+}
+
+void MeterEngine::process (const MeterBlock& block) noexcept
+{
+    if (block.empty())
+        return;
+
+    const ScopedFlushDenormals flushDenormals;
+
+    const bool stereo = block.numChannels >= 2;
+    const float* left = block.channels[0];
+    const float* right = stereo ? block.channels[1] : left;
+
+    if (! stereo)
+    {
+        needle[0].run (left, block.numSamples, invSampleRate);
+        needle[1] = needle[0];
+    }
+
+    const bool transportStarted = block.playing && ! wasPlaying;
+    wasPlaying = block.playing;
+    if (transportStarted)
+    {
+        loudnessMeter.fullReset();
+        startTake();
+    }
+
+    if (block.resetRequested)
+    {
+        loudnessMeter.requestedReset();
+        startTake();
+    }
+
+    measureLoudnessAndPeaks (left, right, stereo, block.numSamples, block.silent);
+    current.vuL = needle[0].reading();
+    current.vuR = needle[1].reading();
+    readLoudness();
+}
+
+// The host block is cut where 100 ms loudness blocks end, so that each point of
+// the history gets the true peak of its own span; the detectors carry their
+// state across the cuts, so the readings are those of the uncut block.
+void MeterEngine::measureLoudnessAndPeaks (const float* left, const float* right, bool stereo, int numSamples, bool silent) noexcept
+{
+    float trueLeft = 0.0f, trueRight = 0.0f, sampleLeft = 0.0f, sampleRight = 0.0f;
+
+    for (int done = 0; done < numSamples;)
+    {
+        const int untilBlockEnd = loudnessMeter.samplesUntilBlockEnd();
+        const int span = std::min (numSamples - done, untilBlockEnd);
+
+        float spanLeft = 0.0f, spanRight = 0.0f;
+        if (stereo)
+        {
+            // Needles and true peaks ride through the K-weighting filters' loop.
+            const float* channels[] = { left + done, right + done };
+            LoudnessMeter::StereoRiders riders { needle, invSampleRate, truePeakHistory };
+            loudnessMeter.process (channels, 2, span, riders);
+            spanLeft = riders.peaks[0].truePeak();
+            spanRight = riders.peaks[1].truePeak();
+            sampleLeft = std::max (sampleLeft, riders.peaks[0].samples);
+            sampleRight = std::max (sampleRight, riders.peaks[1].samples);
+        }
+        else
+        {
+            const auto peaks = truepeak::measure (left + done, span, truePeakHistory[0].data());
+            spanLeft = spanRight = peaks.truePeak();
+            sampleLeft = sampleRight = std::max (sampleLeft, peaks.samples);
+            const float* channels[] = { left + done };
+            loudnessMeter.process (channels, 1, span);
+        }
+        trueLeft = std::max (trueLeft, spanLeft);
+        trueRight = std::max (trueRight, spanRight);
+        blockTruePeak = std::max ({ blockTruePeak, spanLeft, spanRight });
+        done += span;
+
+        if (span == untilBlockEnd)
+        {
+            loudnessHistory.push (loudnessMeter.momentary(), loudnessMeter.shortTerm(), loudnessMeter.integrated(), blockTruePeak);
+            blockTruePeak = 0.0f;
+        }
+    }
+
+    // A block the host marks as cleared is silence, whatever its buffer holds.
+    current.samplePeakL = silent ? 0.0f : sampleLeft;
+    current.samplePeakR = silent ? 0.0f : sampleRight;
+    current.truePeakL = trueLeft;
+    current.truePeakR = trueRight;
+    loudnessMeter.takeTruePeak (std::max (trueLeft, trueRight));
+}
+
+// Every loudness reset drops the 100 ms block being collected, and with it the
+// peak gathered for that block's point.
+void MeterEngine::startTake() noexcept
+{
+    loudnessHistory.startTake();
+    blockTruePeak = 0.0f;
+}
+
+void MeterEngine::readLoudness() noexcept
+{
+    current.shortTerm = loudnessMeter.shortTerm();
+    current.integrated = loudnessMeter.integrated();
+    current.range = loudnessMeter.range();
+    current.momentary = loudnessMeter.momentary();
+    current.maxMomentary = loudnessMeter.maxMomentary();
+    current.maxShortTerm = loudnessMeter.maxShortTerm();
+    current.peakToLoudness = loudnessMeter.peakToLoudnessRatio();
+}
