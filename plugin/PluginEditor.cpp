@@ -8,13 +8,13 @@
 
 namespace
 {
-// The page draws at most thirty frames a second, so readings sent more often
-// would never be seen, and each one costs the web view its relay.
-constexpr int payloadIntervalMs = 33;
+// About one tick per frame of a 60 Hz display, so the needles move at the
+// display's rate.
+constexpr int tickIntervalMs = 16;
 // The dials do not draw the history, so while they show, its points go to the
-// page in batches, each event costing the web view its relay; switching to
-// the history sends what is pending at the next tick.
-constexpr int ticksPerHistoryBatchBehindDials = 15;
+// page in batches twice a second, each event costing the web view its relay;
+// switching to the history sends what is pending at the next tick.
+constexpr int ticksPerHistoryBatchBehindDials = 500 / tickIntervalMs;
 } // namespace
 
 QuorvelAudioProcessorEditor::QuorvelAudioProcessorEditor (QuorvelAudioProcessor& p)
@@ -23,7 +23,7 @@ QuorvelAudioProcessorEditor::QuorvelAudioProcessorEditor (QuorvelAudioProcessor&
 {
     setResizable (true, true);
     applySize (processorRef.windowScale.load());
-    startTimer (payloadIntervalMs);
+    startTimer (tickIntervalMs);
 }
 
 QuorvelAudioProcessorEditor::~QuorvelAudioProcessorEditor()

@@ -58,8 +58,8 @@ TEST_F (Editor, OpensAt560By360WithTheWebViewCoveringIt)
     EXPECT_EQ (webView->getBounds(), editor->getLocalBounds());
     EXPECT_TRUE (webView->isVisible());
     EXPECT_TRUE (editor->isTimerRunning());
-    // one tick for each frame the page draws at most
-    EXPECT_EQ (editor->getTimerInterval(), 33);
+    // about one tick for each frame of a 60 Hz display
+    EXPECT_EQ (editor->getTimerInterval(), 16);
 }
 
 TEST_F (Editor, SetHeightClampsAndTruncatesAndKeepsTheWidth)
