@@ -8,13 +8,13 @@
 
 namespace
 {
-// The page draws at most thirty frames a second, so readings sent more often
-// would never be seen, and each one costs the web view its relay.
-constexpr int payloadIntervalMs = 33;
+// About one tick per frame of a 60 Hz display, so the needles move at the
+// display's rate.
+constexpr int tickIntervalMs = 16;
 // The dials do not draw the history, so while they show, its points go to the
-// page in batches, each event costing the web view its relay; switching to
-// the history sends what is pending at the next tick.
-constexpr int ticksPerHistoryBatchBehindDials = 15;
+// page in batches twice a second, each event costing the web view its relay;
+// switching to the history sends what is pending at the next tick.
+constexpr int ticksPerHistoryBatchBehindDials = 500 / tickIntervalMs;
 } // namespace
 
 QuorvelAudioProcessorEditor::QuorvelAudioProcessorEditor (QuorvelAudioProcessor& p)
@@ -22,8 +22,9 @@ QuorvelAudioProcessorEditor::QuorvelAudioProcessorEditor (QuorvelAudioProcessor&
       processorRef (p)
 {
     setResizable (true, true);
-    applySize (processorRef.windowScale.load());
-    startTimer (payloadIntervalMs);
+    savedScale = processorRef.windowScale.load();
+    applySize (savedScale);
+    startTimer (tickIntervalMs);
 }
 
 QuorvelAudioProcessorEditor::~QuorvelAudioProcessorEditor()
@@ -120,7 +121,11 @@ void QuorvelAudioProcessorEditor::resized()
     // or the corner handle; an unchanged one keeps the scale exactly as chosen.
     if (getWidth() != scaled (editorScale::designedWidth, userScale * hostScale))
         userScale = editorScale::inRange (getWidth() / (editorScale::designedWidth * hostScale));
-    processorRef.windowScale = userScale;
+    // A host may restore a state on another thread at any moment: only the
+    // scale this window saved is replaced, so a restored one survives until
+    // the next tick applies it.
+    if (auto expected = savedScale; processorRef.windowScale.compare_exchange_strong (expected, userScale))
+        savedScale = userScale;
 }
 
 // The limits and the aspect follow the designed height, which the drawer
@@ -163,6 +168,12 @@ void QuorvelAudioProcessorEditor::applyHostScale (double factor)
 
 void QuorvelAudioProcessorEditor::timerCallback()
 {
+    if (const auto restored = processorRef.windowScale.load(); restored != savedScale)
+    {
+        savedScale = restored;
+        applySize (restored);
+    }
+
     // The watcher reports the usual ways of starting to show; the tick also
     // catches a window that a host or window manager shows in a way no
     // component callback reports, so the page never stays missing.
@@ -178,8 +189,11 @@ void QuorvelAudioProcessorEditor::timerCallback()
         return;
 
     static const juce::Identifier viewEvent { "view" }, hostScaleEvent { "hostScale" }, meterEvent { "meter" }, historyEvent { "history" };
-    if (std::exchange (viewOwed, false))
-        webView->emitEventIfBrowserIsVisible (viewEvent, juce::JSON::toString (nameOf (processorRef.pageView.load())));
+    if (const auto view = processorRef.pageView.load(); view != viewOnPage)
+    {
+        viewOnPage = view;
+        webView->emitEventIfBrowserIsVisible (viewEvent, juce::JSON::toString (nameOf (view)));
+    }
 
     // The page sizes itself to the window; the host's factor tells it which
     // part of that size is the user's, for the size choice and its corner grip.
@@ -200,7 +214,7 @@ void QuorvelAudioProcessorEditor::timerCallback()
 
 void QuorvelAudioProcessorEditor::pageStarted()
 {
-    viewOwed = true;
+    viewOnPage.reset();
     hostScaleOwed = true;
     meterChanges.pageStarted();
     historyFeed.pageStarted();
@@ -216,7 +230,10 @@ void QuorvelAudioProcessorEditor::setViewFromPage (const juce::var& payload)
     const auto text = payload.toString();
     const auto name = text.startsWithChar ('"') ? juce::JSON::fromString (text).toString() : text;
     if (const auto view = pageViewCalled (name))
+    {
         processorRef.pageView = *view;
+        viewOnPage = view;
+    }
 }
 
 void QuorvelAudioProcessorEditor::requestLoudnessReset (const juce::var&)

@@ -9,6 +9,7 @@
 #include <juce_gui_extra/juce_gui_extra.h>
 
 #include <memory>
+#include <optional>
 
 // The plug-in window: a web view that fills it and shows the embedded page.
 // Hosts and build tools construct editors they never show (to probe for one,
@@ -79,7 +80,11 @@ private:
     MeterChanges meterChanges;
     HistoryFeed historyFeed;
     int ticksSinceHistory = 0;
-    bool viewOwed = false;
+    // The face the page shows, as far as the editor knows, and the scale this
+    // window last saved: a state the host restores while the window is open
+    // changes the processor's, and the next tick brings the page and the window to it.
+    std::optional<PageView> viewOnPage;
+    double savedScale = 1.0;
     bool hostScaleOwed = false;
     int designedHeight = editorScale::faceHeight;
     double userScale = 1.0;

@@ -13,9 +13,11 @@ namespace
 {
 using namespace halvorine::endtoend;
 
-// Where the page puts the drawer's chevron, the "EBU" target button and the
-// size choices, in the editor's coordinates at the designed size.
+// Where the page puts the drawer's chevron, the footer's view button, the
+// "EBU" target button and the size choices, in the editor's coordinates at the
+// designed size.
 constexpr juce::Point<int> chevron { 545, 345 };
+constexpr juce::Point<int> viewButton { 280, 342 };
 constexpr juce::Point<int> ebuTarget { 348, 456 };
 const juce::Rectangle<int> size75 { 364, 392, 27, 23 };
 const juce::Rectangle<int> size100 { 397, 392, 32, 23 };
@@ -133,22 +135,35 @@ protected:
             ASSERT_NE (shot.getPixelAt (x, shot.getHeight() - 1), juce::Colours::black) << "bottom edge at " << x;
     }
 
-    // The window's scale as the plug-in saves it, read from the state the host
-    // keeps; none when the plug-in writes none (the designed size).
-    std::optional<double> savedScale() const
+    // The plug-in's own state inside the one the host keeps.
+    std::unique_ptr<juce::XmlElement> ownState() const
     {
         juce::MemoryBlock hostState;
         plugin->getStateInformation (hostState);
         const auto host = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), static_cast<int> (hostState.getSize()));
         auto* component = host != nullptr ? host->getChildByName ("IComponent") : nullptr;
         if (component == nullptr)
-            return std::nullopt;
+            return nullptr;
         juce::MemoryBlock own;
         own.fromBase64Encoding (component->getAllSubText());
-        const auto xml = juce::AudioProcessor::getXmlFromBinary (own.getData(), static_cast<int> (own.getSize()));
+        return juce::AudioProcessor::getXmlFromBinary (own.getData(), static_cast<int> (own.getSize()));
+    }
+
+    // The window's scale as the plug-in saves it; none when the plug-in writes
+    // none (the designed size).
+    std::optional<double> savedScale() const
+    {
+        const auto xml = ownState();
         if (xml == nullptr || ! xml->hasAttribute ("scale"))
             return std::nullopt;
         return xml->getDoubleAttribute ("scale");
+    }
+
+    // The page's face as the plug-in saves it: none for the dials.
+    juce::String savedView() const
+    {
+        const auto xml = ownState();
+        return xml != nullptr ? xml->getStringAttribute ("view") : juce::String();
     }
 
     std::unique_ptr<juce::AudioProcessorEditor> editor;
@@ -383,4 +398,60 @@ TEST_F (EditorEndToEnd, HostScaleFactorsGrowTheWindowAndThePageButNotTheSavedSca
     EXPECT_TRUE (isMarked (shot, scaled (size75, 1.125)));
     EXPECT_FALSE (isMarked (shot, scaled (size100, 1.125)));
     EXPECT_EQ (savedScale(), 0.75);
+}
+
+// A host's preset browser or its undo restores a state while the window is
+// open: the window takes the restored size and the page the restored face,
+// and the next resize keeps the restored scale.
+TEST_F (EditorEndToEnd, AStateRestoredWhileTheWindowIsOpenReachesThePage)
+{
+    ASSERT_TRUE (halvorine::host::pumpMessagesUntil ([this]
+                                                     {
+                                                         return pageIsDrawn();
+                                                     },
+                                                     20000));
+    const auto showsHistory = [this]
+    {
+        return countPixelsNear (window(), juce::Colour (0xffefe5ca), 24) < 1000;
+    };
+    // The face as the page shows it and as the plug-in saves it.
+    const auto showAt = [&] (int width, bool history)
+    {
+        editor->setSize (width, width * 360 / 560);
+        ASSERT_TRUE (halvorine::host::pumpMessagesUntil ([&]
+                                                         {
+                                                             return editor->getWidth() == width;
+                                                         },
+                                                         5000));
+        halvorine::host::pumpMessages (500);
+        if (showsHistory() != history)
+            click (onScreen (scaled (viewButton, width / 560.0)));
+        ASSERT_TRUE (halvorine::host::pumpMessagesUntil ([&]
+                                                         {
+                                                             return showsHistory() == history && savedView().isNotEmpty() == history;
+                                                         },
+                                                         5000));
+    };
+
+    ASSERT_NO_FATAL_FAILURE (showAt (840, true));
+    juce::MemoryBlock state;
+    plugin->getStateInformation (state);
+    ASSERT_NO_FATAL_FAILURE (showAt (560, false));
+
+    plugin->setStateInformation (state.getData(), static_cast<int> (state.getSize()));
+    EXPECT_TRUE (halvorine::host::pumpMessagesUntil ([&]
+                                                     {
+                                                         return editor->getWidth() == 840 && showsHistory();
+                                                     },
+                                                     5000))
+        << editor->getWidth() << " wide, " << (showsHistory() ? "history" : "dials");
+
+    click (onScreen (scaled (chevron, 1.5)));
+    ASSERT_TRUE (halvorine::host::pumpMessagesUntil ([this]
+                                                     {
+                                                         return editor->getHeight() == 840;
+                                                     },
+                                                     5000));
+    EXPECT_EQ (editor->getWidth(), 840);
+    EXPECT_EQ (savedScale(), 1.5);
 }

@@ -109,12 +109,11 @@ test("clicks reset what they cover, edges included", async (t) => {
     await t.test(c.name, async () => {
       const p = await openPage(env);
       try {
-        // frames a thirtieth of a second and more apart, so that each one draws
         await frameWith(p.page, loud, 1000);
-        await frameWith(p.page, after, 1040);
+        await frameWith(p.page, after, 1016);
         await p.page.evaluate(() => { window.__double.sent.length = 0; });
         await p.page.mouse.click(...c.at);
-        const texts = await frameWith(p.page, undefined, 1080);
+        const texts = await frameWith(p.page, undefined, 1032);
         const sent = await p.page.evaluate(() => window.__double.sent.filter((m) => m.eventId !== "__juce__invoke"));
         assert.deepEqual(sent, c.events.map((payload) => ({ eventId: "resetLufs", payload })));
         assert.equal(valueOf(texts, 2).text, c.tp);

@@ -4,6 +4,7 @@ import fs from "node:fs/promises";
 import path from "node:path";
 import { useBrowser, openPage, dropFile, dropSettled } from "./support/harness.mjs";
 import { encodeWav, encodeAiff, riffChunk, programme, sine } from "./support/wav.mjs";
+import { MPEG1_128K, MPEG25_8K, mpegFile, oggPage, vorbisIdentification, opusFile } from "./support/compressed.mjs";
 
 const env = useBrowser();
 
@@ -375,32 +376,22 @@ test("files above 500 MiB are refused before anything is read", async (t) => {
 
 // A compressed file decodes to many times its size; the header's length (or,
 // where there is none, the file's size) decides before anything is decoded.
+// A length that the file could not hold at the format's lowest rate is no
+// ground for a refusal: the size decides then.
 test("files that would decode to more than the analyser can hold are refused before decoding", async (t) => {
   const hours = (h, rate) => Math.round(h * 3600 * rate);
-  // MPEG-1 layer III, 128 kbit/s, 44.1 kHz, stereo, with a Xing header giving the frame count.
-  const mp3 = (frames) => Buffer.concat([Buffer.from([0xff, 0xfb, 0x90, 0x04]), Buffer.alloc(32), Buffer.from("Xing"), be32(1), be32(frames), Buffer.alloc(400)]);
-  const oggPage = (granule, packet) => {
-    const head = Buffer.alloc(27);
-    head.write("OggS", 0);
-    head.writeBigUInt64LE(BigInt(granule), 6);
-    head[26] = 1;
-    return Buffer.concat([head, Buffer.from([packet.length]), packet]);
-  };
-  const vorbisId = (channels, rate) => {
-    const id = Buffer.alloc(30);
-    id.write("\x01vorbis", 0, "latin1");
-    id[11] = channels;
-    id.writeUInt32LE(rate, 12);
-    return id;
-  };
-  const ogg = (granule) => Buffer.concat([oggPage(0, vorbisId(2, 44100)), Buffer.alloc(1000), oggPage(granule, Buffer.alloc(10))]);
+  // 8 kbit/s is 1000 bytes a second; 576 samples a frame at 8 kHz
+  const honestMp3 = (h) => mpegFile(MPEG25_8K, { claimed: hours(h, 8000) / 576, size: hours(h, 1000) });
+  const ogg = (granule) => Buffer.concat([oggPage({ granule: 0, packets: [vorbisIdentification(2, 44100)], flags: 2 }),
+    Buffer.alloc(1000), oggPage({ granule, packets: [Buffer.alloc(10)], sequence: 1 })]);
   const cases = [
     { name: "FLAC declaring ten hours", bytes: () => flacHeader(48000, hours(10, 48000)), refused: /^up to 93 min at 2 channels$/ },
-    { name: "MP3 whose frame count makes ten hours", bytes: () => mp3(hours(10, 44100) / 1152), refused: /^up to \d+ min at 2 channels$/ },
+    { name: "MP3 large enough for the two hours its frame count makes", bytes: () => honestMp3(2), refused: /^up to \d+ min at 2 channels$/ },
     { name: "Ogg Vorbis whose last page is ten hours in", bytes: () => ogg(hours(10, 44100)), refused: /^up to \d+ min at 2 channels$/ },
     { name: "a format of unknown length above 64 MiB", bytes: () => Buffer.alloc(65 * 1024 * 1024), refused: /^files of unknown length up to 64 MB$/ },
     { name: "FLAC declaring an hour", bytes: () => flacHeader(48000, hours(1, 48000)) },
-    { name: "MP3 whose frame count makes an hour", bytes: () => mp3(Math.round(hours(1, 44100) / 1152)) },
+    { name: "MP3 whose frame count makes an hour", bytes: () => honestMp3(1) },
+    { name: "MP3 whose frame count makes ten hours in 448 bytes", bytes: () => mpegFile(MPEG1_128K, { claimed: hours(10, 44100) / 1152, size: 448 }) },
     { name: "a format of unknown length of 64 MiB", bytes: () => Buffer.alloc(64 * 1024 * 1024) },
   ];
   const p = await openPage(env, OPEN);
@@ -417,10 +408,38 @@ test("files that would decode to more than the analyser can hold are refused bef
           assert.match(zone.sub, c.refused);
           assert.equal(await p.page.evaluate(() => window.__decodes), 0);
         } else {
-          // Headers only: the decoder is asked, and rejects them.
-          assert.equal(zone.main, "COULD NOT READ FILE");
+          // Mostly headers and zeros: the decoder is asked, whatever it makes of them.
+          assert.notEqual(zone.main, "FILE TOO LONG");
           assert.equal(await p.page.evaluate(() => window.__decodes), 1);
         }
+      });
+    }
+    assert.deepEqual(p.errors, []);
+  } finally {
+    await p.close();
+  }
+});
+
+// Short files whose header claims hours are decoded and measured.
+test("a header that claims more than its file could hold is no ground for a refusal", async (t) => {
+  const day = 24 * 3600;
+  // "OggS" in a packet's padding, where a page would say it is four days into the stream.
+  const stray = Buffer.alloc(40, 0x5a);
+  stray.write("OggS\0\0", 0, "latin1");
+  stray.writeBigUInt64LE(BigInt(day * 4 * 48000), 6);
+  const cases = [
+    { name: "MP3 whose Xing header counts a day of frames", bytes: () => mpegFile(MPEG1_128K, { frames: 200, claimed: day * 44100 / 1152 }) },
+    { name: "Ogg Opus with a stray \"OggS\" near its end", bytes: () => opusFile({ seconds: 3, padding: (k) => (k === 149 ? stray : Buffer.alloc(0)) }) },
+  ];
+  const p = await openPage(env, OPEN);
+  try {
+    for (const [i, c] of cases.entries()) {
+      await t.test(c.name, async () => {
+        env.server.put(`/short/${i}`, c.bytes());
+        await dropFile(p.page, `/short/${i}`, `short ${i}`);
+        const zone = await dropSettled(p.page);
+        assert.equal(zone.classes, "done", JSON.stringify(zone));
+        assert.match(zone.main, / LUFS$/);
       });
     }
     assert.deepEqual(p.errors, []);

@@ -154,6 +154,42 @@ test("the graph draws the backlog, then live points, scrolling with the take, as
   }
 });
 
+test("past two hours the oldest points merge as in the plug-in, and the graph draws as one drawing of the whole take would", async () => {
+  const all = programmeHistory(7300);
+  const backlogEnd = 7150 * 10 * 5;
+  const p = await openHistory();
+  try {
+    await send(p.page, 4, all.slice(0, backlogEnd), 1100);
+    // The span chip steps from 10 minutes to two hours in three clicks.
+    for (let k = 0; k < 3; k++) {
+      const chip = await p.page.evaluate(() => window.__rec.texts.findLast((e) => /(MIN|H)$/.test(e.text)));
+      await p.page.mouse.click(chip.x + 4, chip.y - 3);
+      await p.page.evaluate((t) => window.__frames.step(t), 1101 + k);
+    }
+    assert.ok((await shown(p.page)).includes("2 H"));
+    // Fifty points an event, the last 100 s of them past two hours.
+    for (let at = backlogEnd, t = 1200; at < all.length; at += 250, t += 100) await send(p.page, 4, all.slice(at, at + 250), t);
+    const live = await pixels(p.page);
+    for (const width of [600, 560]) {
+      await p.page.setViewportSize({ width, height: 360 });
+      await p.page.evaluate(() => {
+        window.dispatchEvent(new Event("resize"));
+        window.__frames.step(9000);
+      });
+    }
+    const whole = await pixels(p.page);
+    // The plot alone: the time labels' last digits, cut at the right edge, may
+    // be drawn in other pieces.
+    let differing = 0;
+    for (let y = PLOT.y; y < PLOT.y + PLOT.h; y++) {
+      for (let k = (y * 560 + PLOT.x) * 4; k < (y * 560 + PLOT.x + PLOT.w) * 4; k++) if (Math.abs(live[k] - whole[k]) > 64) differing++;
+    }
+    assert.equal(differing, 0);
+  } finally {
+    await p.close();
+  }
+});
+
 test("hover reads the point under the pointer, a new take starts the graph afresh", async () => {
   const p = await openHistory();
   try {

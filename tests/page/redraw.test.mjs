@@ -158,11 +158,10 @@ test("holds and lamps fall and go out on time with no new payloads, then the loo
   }
 });
 
-test("a display's frames draw at most thirty times a second; a new size and a peak between frames are not lost", async () => {
+test("a moving needle draws on every animation frame; a new size and a peak between frames are not lost", async () => {
   const p = await openPage(env, { target: 1 });
   try {
-    // A held peak keeps the loop running, and the needles move on every frame
-    // of a 60 Hz display: every other frame draws.
+    // The needles move with each payload, one payload per frame of a 60 Hz display.
     await frameWith(p.page, payloadText({ ...GOOD, pkL: -1 }), 1000);
     const drawnAt = await p.page.evaluate((good) => {
       const out = [];
@@ -174,21 +173,20 @@ test("a display's frames draw at most thirty times a second; a new size and a pe
       }
       return out;
     }, GOOD);
-    assert.deepEqual(drawnAt, [1, 3, 5, 7, 9, 11]);
+    assert.deepEqual(drawnAt, [1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12]);
 
     // A new size draws on the very next frame, however soon.
     await p.page.setViewportSize({ width: 600, height: 386 });
     await p.page.waitForFunction(() => window.innerWidth === 600, null, { polling: 20 });
     const resized = await drawnDuring(p.page, () => window.__frames.step(1000 + 12 * 1000 / 60 + 1));
-    assert.ok(resized.draws > 0, "a new size waits for the next thirtieth of a second");
+    assert.ok(resized.draws > 0, "a new size waits for a later frame");
 
-    // A peak that arrives between drawn frames, replaced before the next one, is held.
+    // A peak whose payload is replaced before any frame runs is held.
     const held = await p.page.evaluate((good) => {
       window.__frames.step(2000);
       window.__double.meter({ ...good, pkL: -0.5 });
-      window.__frames.step(2010);
       window.__double.meter({ ...good, pkL: -20 });
-      window.__frames.step(2040);
+      window.__frames.step(2016);
       return window.__rec.shown.find((e) => e.text.startsWith("PK ") && e.x < 100).text;
     }, GOOD);
     assert.equal(held, "PK -0.5 dBFS");

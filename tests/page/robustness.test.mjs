@@ -104,7 +104,7 @@ test("start-up writes one line to the console and sends the relays' requests and
   }
 });
 
-test("nothing is drawn before the fonts have settled", async () => {
+test("nothing is drawn before the fonts have settled, and the pointer over the history view meanwhile is harmless", async () => {
   let release;
   const held = new Promise((r) => { release = r; });
   const p = await openPage(env, {
@@ -116,6 +116,11 @@ test("nothing is drawn before the fonts have settled", async () => {
     const before = await p.page.evaluate(() => ({ frames: window.__frames.pending(), pixel: window.__pixel(60, 80) }));
     assert.equal(before.frames, 0, "no frame is asked for yet");
     assert.equal(before.pixel[3], 0, "the canvas is still transparent");
+    // A state saved with the history view shown: the editor names it at once.
+    await p.page.evaluate(() => window.__double.view("history"));
+    for (const [x, y] of [[200, 100], [450, 26], [300, 300]]) await p.page.mouse.move(x, y);
+    await p.page.evaluate(() => new Promise((r) => setTimeout(r, 0)));
+    assert.deepEqual(p.errors, []);
     release();
     await p.page.waitForFunction(() => window.__frames.pending() === 1, null, { polling: 50 });
   } finally {

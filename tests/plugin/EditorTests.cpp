@@ -6,6 +6,7 @@
 #include <limits>
 #include <numbers>
 #include <optional>
+#include <thread>
 
 namespace
 {
@@ -58,8 +59,8 @@ TEST_F (Editor, OpensAt560By360WithTheWebViewCoveringIt)
     EXPECT_EQ (webView->getBounds(), editor->getLocalBounds());
     EXPECT_TRUE (webView->isVisible());
     EXPECT_TRUE (editor->isTimerRunning());
-    // one tick for each frame the page draws at most
-    EXPECT_EQ (editor->getTimerInterval(), 33);
+    // about one tick for each frame of a 60 Hz display
+    EXPECT_EQ (editor->getTimerInterval(), 16);
 }
 
 TEST_F (Editor, SetHeightClampsAndTruncatesAndKeepsTheWidth)
@@ -301,6 +302,43 @@ TEST_F (Editor, SetViewIsSavedWithTheState)
         QuorvelAudioProcessor restored;
         restored.setStateInformation (state.getData(), static_cast<int> (state.getSize()));
         EXPECT_EQ (restored.pageView.load(), c.saved);
+    }
+}
+
+// A host's preset browser or its undo restores a state while the window is
+// open, on the message thread or, in some hosts, on another: the window takes
+// the restored scale, and the next resize starts from it instead of saving
+// the window's old one over it.
+TEST_F (Editor, AStateRestoredWhileTheWindowIsOpenBringsItsScale)
+{
+    QuorvelAudioProcessor saved;
+    saved.windowScale = 2.0;
+    juce::MemoryBlock state;
+    saved.getStateInformation (state);
+    const auto restore = [&]
+    {
+        processor.setStateInformation (state.getData(), static_cast<int> (state.getSize()));
+    };
+
+    for (const bool onAnotherThread : { false, true })
+    {
+        SCOPED_TRACE (onAnotherThread ? "restored on another thread" : "restored on the message thread");
+        editor->setHeightFromPage (360);
+        editor->setZoomFromPage (1.5);
+        ASSERT_EQ (processor.windowScale.load(), 1.5);
+
+        if (onAnotherThread)
+            std::thread (restore).join();
+        else
+            restore();
+        pump (100);
+        EXPECT_EQ (editor->getWidth(), 1120);
+        EXPECT_EQ (editor->getHeight(), 720);
+
+        editor->setHeightFromPage (560);
+        EXPECT_EQ (editor->getWidth(), 1120);
+        EXPECT_EQ (editor->getHeight(), 1120);
+        EXPECT_EQ (processor.windowScale.load(), 2.0);
     }
 }
 

@@ -1,5 +1,5 @@
-// Measures one drawn frame of the meter page at pixel ratio 2 (frames a
-// thirtieth of a second apart, as the page draws them): the script's own time
+// Measures one drawn frame of the meter page at pixel ratio 2 (frames of a
+// 60 Hz display, as the page draws them): the script's own time
 // and the time including the canvas's rasterisation (forced by a one-pixel read).
 // With "history", the history view with a full two-hour take (72,000 points)
 // is measured instead, every frame bringing one new point of the take, at the
@@ -31,7 +31,7 @@ function measure(page, n, withPoints) {
         window.__double.history(1, [t, -13 + 3 * s, -14 + 2 * s, -14.2, -1.5 + s]);
       }
       const t0 = performance.now();
-      window.__frames.step(t0Frame + i * 1000 / 30);
+      window.__frames.step(t0Frame + i * 1000 / 60);
       const t1 = performance.now();
       g.getImageData(0, 0, 1, 1);
       const t2 = performance.now();
