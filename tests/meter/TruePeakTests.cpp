@@ -10,6 +10,8 @@
 #include <array>
 #include <cmath>
 #include <limits>
+#include <numbers>
+#include <numeric>
 #include <random>
 
 namespace
@@ -23,6 +25,39 @@ std::vector<float> randomAudio (std::size_t n, unsigned seed)
     std::vector<float> out (n);
     for (auto& s : out)
         s = sample (random);
+    return out;
+}
+
+// The interpolator as ITU-R BS.1770-4 prints it in Annex 2: four phases of 12
+// taps, the first tap of each on the newest sample. Typed from the standard's
+// table, so that a tap mistyped in the detector has something to disagree with.
+constexpr double annex2[4][12] = {
+    { 0.0017089843750, 0.0109863281250, -0.0196533203125, 0.0332031250000, -0.0594482421875, 0.1373291015625, 0.9721679687500, -0.1022949218750, 0.0476074218750, -0.0266113281250, 0.0148925781250, -0.0083007812500 },
+    { -0.0291748046875, 0.0292968750000, -0.0517578125000, 0.0891113281250, -0.1665039062500, 0.4650878906250, 0.7797851562500, -0.2003173828125, 0.1015625000000, -0.0582275390625, 0.0330810546875, -0.0189208984375 },
+    { -0.0189208984375, 0.0330810546875, -0.0582275390625, 0.1015625000000, -0.2003173828125, 0.7797851562500, 0.4650878906250, -0.1665039062500, 0.0891113281250, -0.0517578125000, 0.0292968750000, -0.0291748046875 },
+    { -0.0083007812500, 0.0148925781250, -0.0266113281250, 0.0476074218750, -0.1022949218750, 0.9721679687500, 0.1373291015625, -0.0594482421875, 0.0332031250000, -0.0196533203125, 0.0109863281250, 0.0017089843750 },
+};
+
+// Music-like rather than random: a few partials under a slow swell, with
+// decaying noise beats near full scale, so every phase meets real overshoots.
+std::vector<float> programmeLike (std::size_t n, double rate)
+{
+    std::mt19937 random (11);
+    std::normal_distribution<double> noise (0.0, 1.0);
+    std::vector<float> out (n);
+    double beat = 0.0;
+    for (std::size_t i = 0; i < n; ++i)
+    {
+        const double t = static_cast<double> (i) / rate;
+        if (i % static_cast<std::size_t> (rate / 4.0) == 0)
+            beat = 0.5;
+        beat *= 0.9995;
+        const double swell = 0.5 + 0.2 * std::sin (2.0 * std::numbers::pi * 0.3 * t);
+        double tone = 0.0;
+        for (const double f : { 110.0, 277.0, 1530.0, 9100.0, 15700.0 })
+            tone += std::sin (2.0 * std::numbers::pi * f * t + f);
+        out[i] = static_cast<float> (swell * tone / 5.0 + beat * 0.25 * noise (random));
+    }
     return out;
 }
 
@@ -174,6 +209,33 @@ TEST (TruePeak, MeetsEbuTech3341)
                 EXPECT_LE (dbtp, c.expectedDbtp + 0.2f) << fs << " Hz, " << c.fraction << ", " << c.phaseDegrees;
                 EXPECT_GE (dbtp, c.expectedDbtp - 0.4f) << fs << " Hz, " << c.fraction << ", " << c.phaseDegrees;
             }
+        }
+    }
+}
+
+// Each sample's five candidates worked out straight from the standard's table
+// in double precision: the detector must find the same largest one, whatever
+// way it runs the filter. One call per sample, so no block's maximum hides a
+// wrong tap behind another candidate.
+TEST (TruePeak, InterpolatesWithTheFilterOfBs1770Annex2)
+{
+    for (const auto& phase : annex2)
+        EXPECT_NEAR (std::accumulate (std::begin (phase), std::end (phase), 0.0), 1.0, 0.03) << "each phase passes a steady level about unchanged";
+
+    const auto audio = programmeLike (24000, 48000.0);
+    for (const auto path : runnablePaths())
+    {
+        History h {};
+        std::array<double, 12> reference {};
+        for (std::size_t i = 0; i < audio.size(); ++i)
+        {
+            std::copy_backward (reference.begin(), reference.end() - 1, reference.end());
+            reference[0] = audio[i];
+            double expected = std::fabs (reference[0]);
+            for (const auto& phase : annex2)
+                expected = std::max (expected, std::fabs (std::inner_product (std::begin (phase), std::end (phase), reference.begin(), 0.0)));
+
+            ASSERT_NEAR (runTruePeak (&audio[i], 1, h.data(), path), expected, 1e-6) << "path " << static_cast<int> (path) << ", sample " << i;
         }
     }
 }
