@@ -239,3 +239,17 @@ TEST (TruePeak, InterpolatesWithTheFilterOfBs1770Annex2)
         }
     }
 }
+
+// The pass tests run the paths runnablePaths() lists; every path this machine
+// can run must be among them, or a fault in that path would go unseen here.
+TEST (TruePeak, TestsRunEveryPathThisMachineSupports)
+{
+    const auto supported = pathsTheKernelReports();
+    if (! supported)
+        GTEST_SKIP() << "the kernel does not list this processor's features";
+
+    const auto tested = runnablePaths();
+    for (const auto path : *supported)
+        EXPECT_NE (std::find (tested.begin(), tested.end(), path), tested.end())
+            << "this machine supports the " << pathName (path) << " path, which the tests did not run";
+}
