@@ -115,7 +115,14 @@ FileMeasurement measureFile (const juce::File& file,
 
         const auto count = static_cast<int> (end - position);
         buffer.setSize (channels, count, false, false, true);
-        reader->read (&buffer, 0, count, position, true, channels > 1);
+        // A decoder that gives up mid-file ends the file there: what it left
+        // in the buffer is no audio.
+        if (! reader->read (&buffer, 0, count, position, true, channels > 1))
+        {
+            result.notes += "halvorine-measure: " + shownName + ": decoding stopped after "
+                            + juce::String (static_cast<double> (position) / logRate, 3).toStdString() + " s; measuring what came before\n";
+            break;
+        }
         engine.process ({ .channels = buffer.getArrayOfReadPointers(),
                           .numChannels = buffer.getNumChannels(),
                           .numSamples = count,
@@ -139,7 +146,7 @@ FileMeasurement measureFile (const juce::File& file,
 
     result.sampleRate = rate;
     result.channels = fileChannels;
-    result.seconds = rate > 0.0 ? static_cast<double> (total) / rate : 0.0;
+    result.seconds = rate > 0.0 ? static_cast<double> (position) / rate : 0.0;
     result.last = snapshotOf (engine.readings());
     result.maxSamplePeak = maxima.samplePeak;
     result.maxTruePeak = maxima.truePeak;

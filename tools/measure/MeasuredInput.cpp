@@ -145,6 +145,16 @@ std::unique_ptr<juce::TemporaryFile> spoolIfPipe (const juce::File& file)
     return spool;
 }
 
+// No speaker layout holds more channels: a header that declares more is
+// damaged. JUCE's WAV and AIFF readers move a fixed number of bytes a pass,
+// whole frames only, and a frame larger than that never moves at all.
+constexpr unsigned mostChannels = 64;
+
+// What the WAV and AIFF readers can step through a frame at a time: a sample
+// narrower than a byte can make a frame of no bytes, and PCM and float
+// samples are at most 64 bits wide.
+constexpr unsigned fewestBits = 8, mostBits = 64;
+
 std::string secondsText (juce::int64 frames, double rate)
 {
     return juce::String (static_cast<double> (frames) / rate, 3).toStdString() + " s";
@@ -195,6 +205,18 @@ std::optional<MeasuredInput> openMeasuredInput (const juce::File& given,
     if (reader == nullptr || reader->numChannels == 0 || reader->lengthInSamples < 0)
     {
         problem = "not an audio file this tool can decode";
+        return std::nullopt;
+    }
+    if (reader->numChannels > mostChannels)
+    {
+        problem = "its header declares " + std::to_string (reader->numChannels) + " channels; files of up to "
+                  + std::to_string (mostChannels) + " channels can be measured";
+        return std::nullopt;
+    }
+    if ((head.wav() || head.aiff()) && (reader->bitsPerSample < fewestBits || reader->bitsPerSample > mostBits))
+    {
+        problem = "its header declares samples of " + std::to_string (reader->bitsPerSample) + " bits; samples of "
+                  + std::to_string (fewestBits) + " to " + std::to_string (mostBits) + " bits can be measured";
         return std::nullopt;
     }
     if (! sampleRates::usable (reader->sampleRate))
