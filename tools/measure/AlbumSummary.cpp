@@ -3,11 +3,17 @@
 #include "MeasureSession.h"
 #include "ResultRecords.h"
 #include "meter/LoudnessRange.h"
+#include "meter/SampleRates.h"
 
 #include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
+#include <limits>
+#include <optional>
+#include <utility>
+#include <variant>
 
 namespace
 {
@@ -15,6 +21,8 @@ namespace
 // which any correct reader turns back into the very same double.
 std::string exactEnergy (double value)
 {
+    if (! std::isfinite (value))
+        return "null";
     std::array<char, 40> text {};
     const auto result = std::to_chars (text.data(), text.data() + text.size(), value, std::chars_format::scientific);
     return std::string (text.data(), result.ptr);
@@ -31,23 +39,105 @@ std::string binsText (const LoudnessHistogram<NumBins>& histogram)
     return text + "]";
 }
 
+// What a summary may hold. No reading of audio held in finite floats comes
+// near a thousand decibels either way (the loudest such signal reads under
+// +800), and no file is longer than 2^63 frames at the lowest rate measured.
+constexpr double mostDecibels = 1000.0;
+constexpr double mostSeconds = 9.223372036854775807e18 / sampleRates::lowest;
+
+// A bin's energy is the mean squares of the values that fell into it, so
+// their mean lies within the bin's 0.1 LU, the top bin's open above up to the
+// loudest reading; the slack covers the rounding of the bin's edges.
+bool energyFitsBin (int k, int numBins, std::int64_t count, double energy)
+{
+    const auto meanSquareAt = [] (double lufs)
+    {
+        return std::pow (10.0, (lufs + 0.691) / 10.0);
+    };
+    const double mean = energy / static_cast<double> (count);
+    const double low = meanSquareAt (-70.0 + 0.1 * k);
+    const double high = meanSquareAt (k == numBins - 1 ? mostDecibels : -70.0 + 0.1 * (k + 1));
+    constexpr double slack = 1e-9;
+    return mean >= low * (1.0 - slack) && mean <= high * (1.0 + slack);
+}
+
+// A whole number that an int64 holds, as JSON gives it: an integer, or a
+// double with no fraction (a double outside int64 has no integer to become).
+std::optional<std::int64_t> wholeNumber (const juce::var& value)
+{
+    if (value.isInt() || value.isInt64())
+        return static_cast<juce::int64> (value);
+    if (! value.isDouble())
+        return std::nullopt;
+    const auto number = static_cast<double> (value);
+    constexpr double twoTo63 = 9.223372036854775808e18;
+    if (! (number >= -twoTo63 && number < twoTo63) || number != std::trunc (number))
+        return std::nullopt;
+    return static_cast<std::int64_t> (number);
+}
+
+std::optional<double> numberIn (const juce::var& value, double low, double high)
+{
+    if (! (value.isDouble() || value.isInt() || value.isInt64()))
+        return std::nullopt;
+    const auto number = static_cast<double> (value);
+    return number >= low && number <= high ? std::optional (number) : std::nullopt;
+}
+
+// JUCE's JSON parser gathers the digits before a number's point in a 64-bit
+// integer without a check, so a longer run of them must not reach it. Any
+// 18 digits fit, and no value of a summary needs more (a count of 10^18
+// gating blocks would span three billion years). Digits in strings are names.
+bool hasOverlongWholePart (const juce::String& line)
+{
+    bool inString = false, escaped = false, atValue = false;
+    int digits = 0;
+    for (const auto c : line)
+    {
+        if (inString)
+        {
+            inString = escaped || c != '"';
+            escaped = ! escaped && c == '\\';
+            continue;
+        }
+        if (juce::CharacterFunctions::isDigit (c) && atValue)
+        {
+            if (++digits > 18)
+                return true;
+            continue;
+        }
+        inString = c == '"';
+        // A value starts after these, past any space and its sign; its point
+        // or exponent ends the whole part.
+        atValue = c == ':' || c == ',' || c == '[' || ((c == ' ' || c == '-') && atValue && digits == 0);
+        digits = 0;
+    }
+    return false;
+}
+
 template <std::size_t NumBins>
-bool readBins (const juce::var& bins, LoudnessHistogram<NumBins>& histogram)
+std::optional<std::string> readBins (const juce::var& bins, LoudnessHistogram<NumBins>& histogram)
 {
     if (! bins.isArray())
-        return false;
+        return "holds no bins";
+    std::int64_t total = 0;
     for (const auto& bin : *bins.getArray())
     {
         if (! bin.isArray() || bin.size() != 3)
-            return false;
-        const auto k = static_cast<juce::int64> (bin[0]);
-        const auto count = static_cast<juce::int64> (bin[1]);
-        const auto energy = static_cast<double> (bin[2]);
-        if (k < 0 || k >= static_cast<juce::int64> (NumBins) || count < 0 || ! std::isfinite (energy) || energy < 0.0)
-            return false;
-        histogram.addToBin (static_cast<int> (k), count, energy);
+            return "holds a bin that is not [index, count, energy]";
+        const auto k = wholeNumber (bin[0]);
+        const auto count = wholeNumber (bin[1]);
+        const auto energy = numberIn (bin[2], 0.0, std::numeric_limits<double>::max());
+        if (! k || *k < 0 || *k >= static_cast<std::int64_t> (NumBins))
+            return "holds a bin index out of range";
+        if (! count || *count < 1 || *count > std::numeric_limits<std::int64_t>::max() - total)
+            return "holds a count out of range";
+        if (! energy || ! energyFitsBin (static_cast<int> (*k), static_cast<int> (NumBins), *count, *energy))
+            return "holds an energy out of its bin's range";
+        total += *count;
+        histogram.addToBin (static_cast<int> (*k), *count, *energy);
     }
-    return true;
+    return std::nullopt;
 }
 
 template <std::size_t NumBins>
@@ -57,10 +147,53 @@ void pool (LoudnessHistogram<NumBins>& into, const LoudnessHistogram<NumBins>& f
         into.addToBin (k, from.count[static_cast<std::size_t> (k)], from.energy[static_cast<std::size_t> (k)]);
 }
 
-float finiteOr (const juce::var& value, float fallback)
+template <std::size_t NumBins>
+bool countsAddUp (const LoudnessHistogram<NumBins>& a, const LoudnessHistogram<NumBins>& b)
 {
-    const auto number = static_cast<double> (value);
-    return value.isDouble() || value.isInt() || value.isInt64() ? (std::isfinite (number) ? static_cast<float> (number) : fallback) : fallback;
+    return b.total().count <= std::numeric_limits<std::int64_t>::max() - a.total().count;
+}
+
+// One line of a summary as a part, or why it is not one.
+std::variant<AlbumPart, std::string> partOf (const juce::String& line)
+{
+    if (hasOverlongWholePart (line))
+        return "holds a number of more digits than any value has";
+    const auto entry = juce::JSON::parse (line);
+    if (! entry.isObject() || ! entry["summaryOf"].isString())
+        return "is not a file's summary";
+    const auto version = wholeNumber (entry["schemaVersion"]);
+    if (! version)
+        return "has no schemaVersion";
+    if (*version != schemaVersion)
+        return "is a summary of schema version " + std::to_string (*version) + "; this tool merges version "
+               + std::to_string (schemaVersion);
+
+    AlbumPart part;
+    part.name = entry["summaryOf"].toString();
+    const auto seconds = numberIn (entry["seconds"], 0.0, mostSeconds);
+    if (! seconds)
+        return "holds a length out of range";
+    part.seconds = *seconds;
+
+    const std::pair<const char*, float&> readings[] = {
+        { "maxSamplePeak", part.maxSamplePeak },
+        { "maxTruePeak", part.maxTruePeak },
+        { "maxMomentary", part.maxMomentary },
+        { "maxShortTerm", part.maxShortTerm },
+    };
+    for (const auto& [key, into] : readings)
+    {
+        const auto value = numberIn (entry[key], -mostDecibels, mostDecibels);
+        if (! value)
+            return std::string (key) + " is out of range";
+        into = static_cast<float> (*value);
+    }
+
+    if (const auto why = readBins (entry["integratedBins"], part.integrated))
+        return "integratedBins " + *why;
+    if (const auto why = readBins (entry["rangeBins"], part.range))
+        return "rangeBins " + *why;
+    return part;
 }
 } // namespace
 
@@ -102,39 +235,39 @@ std::string summaryLine (const AlbumPart& part)
            + ",\"rangeBins\":" + binsText (part.range) + "}\n";
 }
 
-std::optional<std::vector<AlbumPart>> readSummary (const juce::File& file, std::string& problem)
+bool Album::canTake (const AlbumPart& part) const
+{
+    return countsAddUp (pooled.integrated, part.integrated) && countsAddUp (pooled.range, part.range);
+}
+
+bool mergeSummary (const juce::File& file, Album& album, std::string& problem)
 {
     if (! file.existsAsFile())
     {
         problem = "no such file";
-        return std::nullopt;
+        return false;
     }
 
-    std::vector<AlbumPart> parts;
     juce::StringArray lines;
     file.readLines (lines);
-    int lineNumber = 0;
-    for (const auto& line : lines)
+    for (int i = 0; i < lines.size(); ++i)
     {
-        ++lineNumber;
-        if (line.trim().isEmpty())
+        if (lines[i].trim().isEmpty())
             continue;
 
-        const auto entry = juce::JSON::parse (line);
-        AlbumPart part;
-        part.name = entry["summaryOf"].toString();
-        part.seconds = static_cast<double> (entry["seconds"]);
-        part.maxSamplePeak = finiteOr (entry["maxSamplePeak"], -100.0f);
-        part.maxTruePeak = finiteOr (entry["maxTruePeak"], -100.0f);
-        part.maxMomentary = finiteOr (entry["maxMomentary"], loudness::noLoudness);
-        part.maxShortTerm = finiteOr (entry["maxShortTerm"], loudness::noLoudness);
-        if (! entry.hasProperty ("summaryOf") || ! std::isfinite (part.seconds) || part.seconds < 0.0
-            || ! readBins (entry["integratedBins"], part.integrated) || ! readBins (entry["rangeBins"], part.range))
+        const auto where = "line " + std::to_string (i + 1) + ' ';
+        auto part = partOf (lines[i]);
+        if (const auto* why = std::get_if<std::string> (&part))
         {
-            problem = "line " + std::to_string (lineNumber) + " is not a file's summary";
-            return std::nullopt;
+            problem = where + *why;
+            return false;
         }
-        parts.push_back (std::move (part));
+        if (! album.canTake (std::get<AlbumPart> (part)))
+        {
+            problem = where + "brings the count of gating blocks past what can be added up";
+            return false;
+        }
+        album.add (std::get<AlbumPart> (part));
     }
-    return parts;
+    return true;
 }

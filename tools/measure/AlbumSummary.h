@@ -43,6 +43,9 @@ class Album
 {
 public:
     void add (const AlbumPart& part);
+
+    // Whether adding the part keeps every count of gating blocks within 64 bits.
+    bool canTake (const AlbumPart& part) const;
     AlbumFigures figures() const;
 
 private:
@@ -55,6 +58,7 @@ private:
 // the figures of one run over all of it.
 std::string summaryLine (const AlbumPart& part);
 
-// The parts a summary holds, in its order; nothing, with the reason in
-// `problem`, when it is not a summary this tool wrote.
-std::optional<std::vector<AlbumPart>> readSummary (const juce::File& file, std::string& problem);
+// Adds the parts a summary holds to the album, in its order; false, with the
+// line at fault and why in `problem`, when the file is not a summary this
+// tool's version wrote or holds values no measurement gives.
+bool mergeSummary (const juce::File& file, Album& album, std::string& problem);

@@ -54,9 +54,10 @@ juce::int64 logPosition (int n, double rate, juce::int64 total)
 } // namespace
 
 // Readings are 32-bit floats, positions and rates are doubles; each keeps
-// exactly the digits that read back as itself.
-std::string jsonNumber (double value) { return shortest (value); }
-std::string jsonNumber (float value) { return shortest (value); }
+// exactly the digits that read back as itself. JSON has no infinity or NaN:
+// a value that is not finite is no value.
+std::string jsonNumber (double value) { return std::isfinite (value) ? shortest (value) : "null"; }
+std::string jsonNumber (float value) { return std::isfinite (value) ? shortest (value) : "null"; }
 
 std::string jsonQuoted (const juce::String& text)
 {

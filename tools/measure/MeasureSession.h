@@ -46,7 +46,8 @@ FileMeasurement measureFile (const juce::File& file,
                              const MeasureOptions& options,
                              juce::AudioFormatManager& formats);
 
-// The JSON text of a number: the shortest that reads back as the same value.
+// The JSON text of a number: the shortest that reads back as the same value;
+// null when it is not finite.
 std::string jsonNumber (double value);
 std::string jsonNumber (float value);
 std::string jsonQuoted (const juce::String& text);

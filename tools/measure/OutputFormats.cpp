@@ -80,7 +80,9 @@ std::string csvCell (const Field::Value& value)
             quoted += c == '"' ? std::string ("\"\"") : std::string (1, c);
         return quoted + '"';
     }
-    return std::holds_alternative<std::monostate> (value) ? std::string() : jsonValue (value);
+    // No value, or a number that is not finite, leaves the cell empty.
+    const auto cell = jsonValue (value);
+    return cell == "null" ? std::string() : cell;
 }
 
 class Csv final : public RecordWriter

@@ -20,14 +20,11 @@ int mergeSummaries (const ToolOptions& options)
     for (const auto& path : options.inputs)
     {
         std::string problem;
-        const auto parts = readSummary (named (path), problem);
-        if (! parts)
+        if (! mergeSummary (named (path), album, problem))
         {
             std::cerr << "halvorine-measure: cannot read summary " << path << ": " << problem << '\n';
             return exitStatus::unreadable;
         }
-        for (const auto& part : *parts)
-            album.add (part);
     }
 
     const auto record = albumRecord (album.figures(), options.target);
