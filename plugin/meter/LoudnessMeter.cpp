@@ -116,25 +116,20 @@ void LoudnessMeter::processWith (const float* const* channels, int numChannels, 
 
     if (riders != nullptr && measured == 2)
     {
-        // Carried unsettled across the steps, as Needle::runPair() carries them across its block.
-        auto& [leftNeedle, rightNeedle] = riders->needles;
-        needle::Pair positions { leftNeedle.position, rightNeedle.position }, velocities { leftNeedle.velocity, rightNeedle.velocity };
         const stereo::Filters filters { shelf, highPass, runningSum };
-        const stereo::Needles needles { positions, velocities, riders->dt };
+        const stereo::Needles needles { riders->positions, riders->velocities, riders->dt };
         const stereo::TruePeaks truePeaks { riders->truePeakHistories, riders->peaks };
         inStretches (numSamples, measured, [&] (int done, int stretch)
                      {
                          stereo::run (channels[0] + done, channels[1] + done, stretch, filters, needles, truePeaks);
                      });
-        leftNeedle.settle (positions[0], velocities[0]);
-        rightNeedle.settle (positions[1], velocities[1]);
         return;
     }
 
     // Measuring one channel of two, the riders run on their own.
     if (riders != nullptr)
     {
-        Needle::runPair (riders->needles[0], riders->needles[1], channels[0], channels[1], numSamples, riders->dt);
+        needle::runPair (riders->positions, riders->velocities, channels[0], channels[1], numSamples, riders->dt);
         for (int c = 0; c < 2; ++c)
             riders->peaks[(size_t) c].take (truepeak::measure (channels[c], numSamples, riders->truePeakHistories[(size_t) c].data()));
     }

@@ -5,6 +5,7 @@
 #include "LoudnessHistogram.h"
 #include "MomentaryLoudness.h"
 #include "Needle.h"
+#include "NeedleStep.h"
 #include "TruePeak.h"
 
 #include <array>
@@ -35,12 +36,26 @@ public:
     // a sample, and its true-peak detectors' histories, each driven exactly as
     // by Needle::runPair() and truepeak::measure(); `peaks` gathers what the
     // samples processed with it peak at.
+    //
+    // One set of riders serves a whole host block, however many calls the
+    // caller cuts it into: the needles' state is carried unsettled through
+    // them all and settled by settleNeedles() once the block ends, so a
+    // non-finite sample rests the needles at the end of the host block that
+    // held it, as a mono needle's run over that block does.
     struct StereoRiders
     {
         std::array<Needle, 2>& needles;
         float dt;
         std::array<std::array<float, truepeak::taps>, 2>& truePeakHistories;
         std::array<truepeak::Peaks, 2> peaks {};
+        needle::Pair positions { needles[0].position, needles[1].position };
+        needle::Pair velocities { needles[0].velocity, needles[1].velocity };
+
+        void settleNeedles() noexcept
+        {
+            needles[0].settle (positions[0], velocities[0]);
+            needles[1].settle (positions[1], velocities[1]);
+        }
     };
 
     // The same, with the riders of the first two channels (numChannels at

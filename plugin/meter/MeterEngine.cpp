@@ -69,6 +69,10 @@ void MeterEngine::measureLoudnessAndPeaks (const float* left, const float* right
 {
     float trueLeft = 0.0f, trueRight = 0.0f, sampleLeft = 0.0f, sampleRight = 0.0f;
 
+    // Needles and true peaks ride through the K-weighting filters' loop; the
+    // needles settle where the host block ends, not where it is cut.
+    LoudnessMeter::StereoRiders riders { needle, invSampleRate, truePeakHistory };
+
     for (int done = 0; done < numSamples;)
     {
         const int untilBlockEnd = loudnessMeter.samplesUntilBlockEnd();
@@ -77,9 +81,8 @@ void MeterEngine::measureLoudnessAndPeaks (const float* left, const float* right
         float spanLeft = 0.0f, spanRight = 0.0f;
         if (stereo)
         {
-            // Needles and true peaks ride through the K-weighting filters' loop.
             const float* channels[] = { left + done, right + done };
-            LoudnessMeter::StereoRiders riders { needle, invSampleRate, truePeakHistory };
+            riders.peaks = {};
             loudnessMeter.process (channels, 2, span, riders);
             spanLeft = riders.peaks[0].truePeak();
             spanRight = riders.peaks[1].truePeak();
@@ -105,6 +108,9 @@ void MeterEngine::measureLoudnessAndPeaks (const float* left, const float* right
             blockTruePeak = 0.0f;
         }
     }
+
+    if (stereo)
+        riders.settleNeedles();
 
     // A block the host marks as cleared is silence, whatever its buffer holds.
     current.samplePeakL = silent ? 0.0f : sampleLeft;

@@ -22,9 +22,7 @@ void Needle::run (const float* samples, int numSamples, float dt) noexcept
 void Needle::runPair (Needle& left, Needle& right, const float* leftSamples, const float* rightSamples, int numSamples, float dt) noexcept
 {
     needle::Pair p { left.position, right.position }, v { left.velocity, right.velocity };
-
-    for (int i = 0; i < numSamples; ++i)
-        needle::stepPair (p, v, leftSamples[i], rightSamples[i], dt);
+    needle::runPair (p, v, leftSamples, rightSamples, numSamples, dt);
 
     left.settle (p[0], v[0]);
     right.settle (p[1], v[1]);

@@ -28,4 +28,12 @@ using Pair = float __attribute__ ((vector_size (16)));
     v = v + dt * a;
     p = p + dt * v;
 }
+
+// A stretch of samples for both needles, their state left unsettled for the
+// caller to settle where its block ends.
+inline void runPair (Pair& p, Pair& v, const float* left, const float* right, int numSamples, float dt) noexcept
+{
+    for (int i = 0; i < numSamples; ++i)
+        stepPair (p, v, left[i], right[i], dt);
+}
 } // namespace needle

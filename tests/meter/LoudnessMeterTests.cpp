@@ -359,8 +359,18 @@ TEST (LoudnessMeter, RidersAlongsideGiveTheSeparatePassesBitForBit)
                 const int size = mode > 0 ? mode : std::uniform_int_distribution<int> (1, 3000) (random);
                 const auto n = static_cast<int> (std::min<std::size_t> (static_cast<std::size_t> (size), left.size() - pos));
                 const float* channels[2] = { left.data() + pos, right.data() + pos };
+
+                // The host block cut where 100 ms blocks end, as the processor
+                // cuts it, its riders settled once the whole block is in.
                 LoudnessMeter::StereoRiders riders { needles, dt, histories };
-                together.process (channels, 2, n, riders);
+                for (int done = 0; done < n;)
+                {
+                    const int span = std::min (n - done, together.samplesUntilBlockEnd());
+                    const float* spanChannels[2] = { channels[0] + done, channels[1] + done };
+                    together.process (spanChannels, 2, span, riders);
+                    done += span;
+                }
+                riders.settleNeedles();
                 apart.process (channels, 2, n);
                 Needle::runPair (plainNeedles[0], plainNeedles[1], channels[0], channels[1], n, dt);
                 pos += static_cast<std::size_t> (n);
@@ -410,6 +420,7 @@ TEST (LoudnessMeter, RidersLeaveTheEbuCasesReadingsUnchanged)
                 const float* channels[2] = { tone.data() + pos, tone.data() + pos };
                 LoudnessMeter::StereoRiders riders { needles, static_cast<float> (1.0 / sampleRate), histories };
                 together.process (channels, 2, n, riders);
+                riders.settleNeedles();
                 apart.process (channels, 2, n);
             }
             EXPECT_EQ (readingOf (together), readingOf (apart)) << sampleRate << ", " << segments.size() << " segments";

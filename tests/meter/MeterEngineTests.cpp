@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <string>
+#include <vector>
 
 namespace
 {
@@ -124,6 +126,51 @@ TEST (MeterEngine, NonFiniteSamplesNeverReachTheReadings)
 
 // An empty block, even one that comes with a transport start or a reset,
 // leaves the engine exactly as it was: what follows measures as if it never came.
+// A non-finite sample rests the needles at the end of the host block that held
+// it, measuring mono or stereo alike, wherever the 100 ms loudness blocks cut
+// that host block; the needles read the same in both after every block.
+TEST (MeterEngine, NeedlesRestWhereTheHostBlockWithANonFiniteSampleEnds)
+{
+    constexpr float inf = std::numeric_limits<float>::infinity();
+    struct Case
+    {
+        const char* name;
+        std::vector<int> blocks;
+        std::size_t at;
+        float bad;
+    };
+    const Case cases[] = {
+        { "+inf opening a block that a loudness block ends in", { 4000, 2000, 1000 }, 4000, inf },
+        { "NaN in a 512-sample block cut at 4800", std::vector<int> (12, 512), 4700, std::numeric_limits<float>::quiet_NaN() },
+        { "-inf in a block holding two loudness block ends", { 100, 9800, 600 }, 4000, -inf },
+        { "+inf right after a cut", { 4000, 2000, 1000 }, 4800, inf },
+    };
+    for (const auto& c : cases)
+    {
+        FedEngine mono (1), stereo (2);
+        std::size_t start = 0;
+        for (const int n : c.blocks)
+        {
+            std::vector<float> samples (static_cast<std::size_t> (n), 0.5f);
+            const bool holdsBad = c.at >= start && c.at < start + samples.size();
+            if (holdsBad)
+                samples[c.at - start] = c.bad;
+            mono.feed (samples, n);
+            stereo.feed (samples, n);
+            start += samples.size();
+
+            const auto where = std::string (c.name) + ", after the block ending at " + std::to_string (start);
+            ASSERT_EQ (stereo.readings().vuL, mono.readings().vuL) << where;
+            ASSERT_EQ (stereo.readings().vuR, mono.readings().vuR) << where;
+            if (holdsBad)
+            {
+                ASSERT_EQ (stereo.readings().vuL, 0.0f) << where;
+            }
+        }
+        EXPECT_GT (stereo.readings().vuL, 0.0f) << c.name << ": the needles move again";
+    }
+}
+
 TEST (MeterEngine, EmptyBlockChangesNothing)
 {
     FedEngine with, without;

@@ -42,11 +42,20 @@ struct Together
     std::array<Needle, 2> needles {};
     std::array<std::array<float, truepeak::taps>, 2> histories {};
 
-    std::array<truepeak::Peaks, 2> run (const float* left, const float* right, int n, truepeak::Path path)
+    // One host block, in stretches as the meter cuts it where its steps end:
+    // the needles carried unsettled across them and settled where the host
+    // block ends, as the processor drives the pass.
+    std::array<truepeak::Peaks, 2> run (const float* left, const float* right, int n, truepeak::Path path, const std::vector<int>& stretches = {})
     {
         needle::Pair p { needles[0].position, needles[1].position }, v { needles[0].velocity, needles[1].velocity };
         std::array<truepeak::Peaks, 2> peaks {};
-        stereo::run (left, right, n, { shelf, highPass, sums }, { p, v, dt }, { histories, peaks }, path);
+        int done = 0;
+        for (const int stretch : stretches)
+        {
+            stereo::run (left + done, right + done, stretch, { shelf, highPass, sums }, { p, v, dt }, { histories, peaks }, path);
+            done += stretch;
+        }
+        stereo::run (left + done, right + done, n - done, { shelf, highPass, sums }, { p, v, dt }, { histories, peaks }, path);
         needles[0].settle (p[0], v[0]);
         needles[1].settle (p[1], v[1]);
         return peaks;
@@ -84,11 +93,26 @@ std::vector<Pair> testPairs()
 
     return { noise, overflow };
 }
+
+// Cuts of a host block of n samples into stretches, all but the last, which
+// takes the rest: none, or up to three at random places.
+std::vector<int> randomCuts (int n, std::mt19937& random)
+{
+    std::vector<int> stretches;
+    const int cuts = std::uniform_int_distribution<int> (0, 3) (random);
+    for (int left = n, i = 0; i < cuts && left > 1; ++i)
+    {
+        stretches.push_back (std::uniform_int_distribution<int> (1, left - 1) (random));
+        left -= stretches.back();
+    }
+    return stretches;
+}
 } // namespace
 
 // Every path, in any split of the audio, gives each channel exactly what the
-// plain single-channel passes give: K-weighted energy and filter state, needle,
-// both peaks and the true-peak history.
+// plain single-channel passes give over each whole host block, however the
+// pass is cut within it: K-weighted energy and filter state, needle, both
+// peaks and the true-peak history.
 TEST (StereoPass, EveryPathGivesTheSeparatePassesBitForBit)
 {
     for (const auto& [name, left, right] : testPairs())
@@ -105,7 +129,7 @@ TEST (StereoPass, EveryPathGivesTheSeparatePassesBitForBit)
                 {
                     const int size = mode > 0 ? mode : std::uniform_int_distribution<int> (1, 700) (random);
                     const auto n = static_cast<int> (std::min<std::size_t> (static_cast<std::size_t> (size), left.size() - start));
-                    const auto peaks = together.run (left.data() + start, right.data() + start, n, path);
+                    const auto peaks = together.run (left.data() + start, right.data() + start, n, path, randomCuts (n, random));
                     const std::array<truepeak::Peaks, 2> expected { apartLeft.run (left.data() + start, n), apartRight.run (right.data() + start, n) };
                     start += static_cast<std::size_t> (n);
 
