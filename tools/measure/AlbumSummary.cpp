@@ -2,6 +2,7 @@
 
 #include "MeasureSession.h"
 #include "ResultRecords.h"
+#include "meter/Loudness.h"
 #include "meter/LoudnessRange.h"
 #include "meter/SampleRates.h"
 
@@ -45,20 +46,16 @@ std::string binsText (const LoudnessHistogram<NumBins>& histogram)
 constexpr double mostDecibels = 1000.0;
 constexpr double mostSeconds = 9.223372036854775807e18 / sampleRates::lowest;
 
-// A bin's energy is the mean squares of the values that fell into it, so
-// their mean lies within the bin's 0.1 LU, the top bin's open above up to the
-// loudest reading; the slack covers the rounding of the bin's edges.
+// A bin's energy is the mean squares of the values that fell into it, so the
+// loudness of their mean lies within the bin's 0.1 LU around its centre, the
+// top bin's open above up to the loudest reading; the slack covers the
+// rounding at a bin's edges.
 bool energyFitsBin (int k, int numBins, std::int64_t count, double energy)
 {
-    const auto meanSquareAt = [] (double lufs)
-    {
-        return std::pow (10.0, (lufs + 0.691) / 10.0);
-    };
-    const double mean = energy / static_cast<double> (count);
-    const double low = meanSquareAt (-70.0 + 0.1 * k);
-    const double high = meanSquareAt (k == numBins - 1 ? mostDecibels : -70.0 + 0.1 * (k + 1));
-    constexpr double slack = 1e-9;
-    return mean >= low * (1.0 - slack) && mean <= high * (1.0 + slack);
+    constexpr double halfBin = 0.05, slack = 1e-6;
+    const double lufs = loudness::fromMeanSquare (energy / static_cast<double> (count));
+    const double top = k == numBins - 1 ? mostDecibels : loudness::binCentre (k) + halfBin;
+    return lufs >= loudness::binCentre (k) - halfBin - slack && lufs <= top + slack;
 }
 
 // A whole number that an int64 holds, as JSON gives it: an integer, or a
