@@ -52,4 +52,17 @@ inline constexpr std::array eventsFromPage {
 inline constexpr std::array nativeFunctions {
     NamedEvent { "returnFocusToHost", fromPage::returnFocusToHost },
 };
+
+// The page's faces, by the names the "view" and "setView" events carry and
+// the plug-in's state saves.
+namespace views
+{
+    inline constexpr std::string_view dials = "dials";
+    inline constexpr std::string_view history = "history";
+} // namespace views
+
+inline constexpr std::array pageViews {
+    NamedEvent { "dials", views::dials },
+    NamedEvent { "history", views::history },
+};
 } // namespace contract

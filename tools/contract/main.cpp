@@ -118,6 +118,7 @@ std::vector<Export> contractExports()
         { "EVENTS_TO_PAGE", eventNames (contract::eventsToPage) },
         { "EVENTS_FROM_PAGE", eventNames (contract::eventsFromPage) },
         { "NATIVE_FUNCTIONS", eventNames (contract::nativeFunctions) },
+        { "VIEWS", eventNames (contract::pageViews) },
     };
 }
 
