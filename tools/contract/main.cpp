@@ -9,10 +9,12 @@
 #include "contract/Parameters.h"
 #include "meter/Loudness.h"
 
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <fstream>
 #include <iostream>
+#include <iterator>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -75,7 +77,7 @@ using Export = std::pair<std::string_view, std::string>;
 std::vector<Export> contractExports()
 {
     const auto initial = snapshotOf (Readings {});
-    std::vector<std::string> readings, initialReadings;
+    std::vector<std::string> readings;
     std::string initialObject = "{";
     for (std::size_t i = 0; i < meterReadings.size(); ++i)
     {
@@ -150,8 +152,15 @@ int main (int argc, char** argv)
     }
     if (args.size() == 2 && args[0] == "module")
     {
-        std::ofstream out (std::string (args[1]), std::ios::binary);
-        out << asModule (contractExports());
+        // An unchanged module is left untouched, so a rebuilt engine does not
+        // join the page and embed it again.
+        const std::string path (args[1]);
+        const auto module = asModule (contractExports());
+        std::ifstream in (path, std::ios::binary);
+        if (std::string (std::istreambuf_iterator<char> (in), {}) == module)
+            return 0;
+        std::ofstream out (path, std::ios::binary);
+        out << module;
         return out.good() ? 0 : 1;
     }
     std::cerr << "usage: halvorine-contract json | module <file>\n";
