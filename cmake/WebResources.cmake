@@ -9,15 +9,27 @@ set(halvorine_staged_frontend
     "${HALVORINE_WEB_DIR}/js/juce/index.js"
     "${HALVORINE_WEB_DIR}/js/juce/check_native_interop.js")
 
+# The facts the page shares with the plug-in are written once, in C++; the
+# build writes them as a module beside the staged page.
+set(halvorine_contract_module "${HALVORINE_WEB_DIR}/contract.mjs")
+add_custom_command(
+    OUTPUT "${halvorine_contract_module}"
+    COMMAND ${CMAKE_COMMAND} -E make_directory "${HALVORINE_WEB_DIR}"
+    COMMAND halvorine-contract module "${halvorine_contract_module}"
+    DEPENDS halvorine-contract
+    COMMENT "Writing the page's contract"
+    VERBATIM)
+
 # The page's script is written as several modules; the served page is one
-# file, so the modules are joined into it here.
+# file, so the modules are joined into it here, the written ones included.
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
 file(GLOB_RECURSE halvorine_page_modules CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/web/*.mjs")
 add_custom_command(
     OUTPUT "${halvorine_staged_page}"
     COMMAND "${Python3_EXECUTABLE}" "${CMAKE_SOURCE_DIR}/web/join_page.py"
-        "${CMAKE_SOURCE_DIR}/web/index.html" "${halvorine_staged_page}"
+        "${CMAKE_SOURCE_DIR}/web/index.html" "${halvorine_staged_page}" "${HALVORINE_WEB_DIR}"
     DEPENDS "${CMAKE_SOURCE_DIR}/web/index.html" "${CMAKE_SOURCE_DIR}/web/join_page.py" ${halvorine_page_modules}
+        "${halvorine_contract_module}"
     COMMENT "Joining the page"
     VERBATIM)
 
@@ -52,4 +64,4 @@ juce_add_binary_data(HalvorineWebData
         ${halvorine_staged_fonts})
 
 add_custom_target(HalvorineWebTree
-    DEPENDS "${halvorine_staged_page}" ${halvorine_staged_frontend} ${halvorine_staged_fonts})
+    DEPENDS "${halvorine_staged_page}" "${halvorine_contract_module}" ${halvorine_staged_frontend} ${halvorine_staged_fonts})

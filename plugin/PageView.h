@@ -1,5 +1,8 @@
 #pragma once
 
+#include "ContractText.h"
+#include "contract/PageEvents.h"
+
 #include <juce_core/juce_core.h>
 
 #include <optional>
@@ -14,7 +17,7 @@ enum class PageView
 
 inline juce::String nameOf (PageView view)
 {
-    return view == PageView::history ? "history" : "dials";
+    return juceText (view == PageView::history ? contract::views::history : contract::views::dials);
 }
 
 inline std::optional<PageView> pageViewCalled (const juce::String& name)

@@ -1,8 +1,11 @@
 #include "PluginEditor.h"
 
+#include "ContractText.h"
 #include "MeterPayload.h"
 #include "WebEngineLifetime.h"
 #include "WebResources.h"
+#include "contract/PageEvents.h"
+#include "contract/Parameters.h"
 
 #include <utility>
 
@@ -44,13 +47,13 @@ void QuorvelAudioProcessorEditor::createWebViewOnceShowing()
     if (webView != nullptr || ! isShowing())
         return;
 
-    referenceRelay = std::make_unique<juce::WebSliderRelay> ("reference");
-    targetRelay = std::make_unique<juce::WebSliderRelay> ("target");
+    referenceRelay = std::make_unique<juce::WebSliderRelay> (juceText (contract::reference.id));
+    targetRelay = std::make_unique<juce::WebSliderRelay> (juceText (contract::target.id));
     webView = std::make_unique<juce::WebBrowserComponent> (makeWebViewOptions());
     referenceAttachment = std::make_unique<juce::WebSliderParameterAttachment> (
-        *processorRef.apvts.getParameter ("reference"), *referenceRelay, nullptr);
+        *processorRef.apvts.getParameter (juceText (contract::reference.id)), *referenceRelay, nullptr);
     targetAttachment = std::make_unique<juce::WebSliderParameterAttachment> (
-        *processorRef.apvts.getParameter ("target"), *targetRelay, nullptr);
+        *processorRef.apvts.getParameter (juceText (contract::target.id)), *targetRelay, nullptr);
 
     keepWebEngineLoaded();
     addAndMakeVisible (*webView);
@@ -67,7 +70,7 @@ juce::WebBrowserComponent::Options QuorvelAudioProcessorEditor::makeWebViewOptio
         .withBackend (juce::WebBrowserComponent::Options::Backend::defaultBackend)
         .withNativeIntegrationEnabled()
         .withResourceProvider (getResource)
-        .withNativeFunction ("returnFocusToHost",
+        .withNativeFunction (juceText (contract::fromPage::returnFocusToHost),
                              [editor] (const juce::Array<juce::var>& arguments,
                                        juce::WebBrowserComponent::NativeFunctionCompletion completion)
                              {
@@ -78,27 +81,27 @@ juce::WebBrowserComponent::Options QuorvelAudioProcessorEditor::makeWebViewOptio
         .withKeepPageLoadedWhenBrowserIsHidden()
         .withOptionsFrom (*referenceRelay)
         .withOptionsFrom (*targetRelay)
-        .withEventListener ("resetLufs", [editor] (const juce::var& payload)
+        .withEventListener (juceText (contract::fromPage::resetLoudness), [editor] (const juce::var& payload)
                             {
                                 if (editor != nullptr)
                                     editor->requestLoudnessReset (payload);
                             })
-        .withEventListener ("setHeight", [editor] (const juce::var& height)
+        .withEventListener (juceText (contract::fromPage::setHeight), [editor] (const juce::var& height)
                             {
                                 if (editor != nullptr)
                                     editor->setHeightFromPage (height);
                             })
-        .withEventListener ("setZoom", [editor] (const juce::var& requestedScale)
+        .withEventListener (juceText (contract::fromPage::setZoom), [editor] (const juce::var& requestedScale)
                             {
                                 if (editor != nullptr)
                                     editor->setZoomFromPage (requestedScale);
                             })
-        .withEventListener ("pageStarted", [editor] (const juce::var&)
+        .withEventListener (juceText (contract::fromPage::pageStarted), [editor] (const juce::var&)
                             {
                                 if (editor != nullptr)
                                     editor->pageStarted();
                             })
-        .withEventListener ("setView", [editor] (const juce::var& payload)
+        .withEventListener (juceText (contract::fromPage::setView), [editor] (const juce::var& payload)
                             {
                                 if (editor != nullptr)
                                     editor->setViewFromPage (payload);
@@ -188,7 +191,8 @@ void QuorvelAudioProcessorEditor::timerCallback()
     if (! webView->isVisible())
         return;
 
-    static const juce::Identifier viewEvent { "view" }, hostScaleEvent { "hostScale" }, meterEvent { "meter" }, historyEvent { "history" };
+    static const juce::Identifier viewEvent { juceText (contract::toPage::view) }, hostScaleEvent { juceText (contract::toPage::hostScale) },
+        meterEvent { juceText (contract::toPage::meter) }, historyEvent { juceText (contract::toPage::history) };
     if (const auto view = processorRef.pageView.load(); view != viewOnPage)
     {
         viewOnPage = view;

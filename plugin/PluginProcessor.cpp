@@ -1,7 +1,9 @@
 #include "PluginProcessor.h"
 
+#include "ContractText.h"
 #include "EditorScale.h"
 #include "PluginEditor.h"
+#include "contract/Parameters.h"
 
 QuorvelAudioProcessor::QuorvelAudioProcessor()
     : AudioProcessor (BusesProperties()
@@ -17,16 +19,20 @@ juce::AudioProcessorValueTreeState::ParameterLayout QuorvelAudioProcessor::creat
 {
     juce::AudioProcessorValueTreeState::ParameterLayout layout;
 
-    layout.add (std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { "reference", 1 },
-                                                             "Reference",
-                                                             juce::NormalisableRange<float> (-24.0f, -6.0f, 0.1f, 1.0f),
-                                                             -18.0f));
+    const auto& reference = contract::reference;
+    layout.add (std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { juceText (reference.id), 1 },
+                                                             juceText (reference.name),
+                                                             juce::NormalisableRange<float> (reference.min, reference.max, reference.step, 1.0f),
+                                                             reference.defaultValue));
 
+    juce::StringArray targetNames;
+    for (const auto& choice : contract::target.choices)
+        targetNames.add (contract::hostNameOf (choice));
     layout.add (std::make_unique<juce::AudioParameterChoice> (
-        juce::ParameterID { "target", 1 },
-        "Target",
-        juce::StringArray { "Off", "Streaming -14", "Apple Music -16", "EBU -23" },
-        0,
+        juce::ParameterID { juceText (contract::target.id), 1 },
+        juceText (contract::target.name),
+        targetNames,
+        contract::target.defaultChoice,
         juce::AudioParameterChoiceAttributes().withAutomatable (false)));
 
     return layout;

@@ -33,12 +33,14 @@ def strip_exports(text, where):
     return "\n".join(out)
 
 
-def join(text, base, where):
+def join(text, base, where, written):
     def inline(match):
         indent, listed, relative = match.groups()
         module = (base / relative).resolve()
+        if not module.exists():
+            module = (written / relative).resolve()
         wanted = ", ".join(names(listed, where))
-        body = join(module.read_text(encoding="ascii"), module.parent, str(module))
+        body = join(module.read_text(encoding="ascii"), module.parent, str(module), written)
         return (f"{indent}const {{ {wanted} }} = (() => {{\n{strip_exports(body, str(module))}\n"
                 f"{indent}return {{ {wanted} }};\n{indent}}})();")
 
@@ -46,8 +48,8 @@ def join(text, base, where):
 
 
 def main():
-    page, target = pathlib.Path(sys.argv[1]), pathlib.Path(sys.argv[2])
-    joined = join(page.read_text(encoding="ascii"), page.parent, str(page))
+    page, target, written = (pathlib.Path(arg) for arg in sys.argv[1:4])
+    joined = join(page.read_text(encoding="ascii"), page.parent, str(page), written)
     target.parent.mkdir(parents=True, exist_ok=True)
     target.write_text(joined + "\n", encoding="ascii")
 

@@ -2,13 +2,21 @@
 // JUCE's web bridge and records what the page draws and sends.
 export function installDouble(opts) {
   // ---- the plug-in side: relays, native function, events
+  // The properties JUCE's relays send for the plug-in's parameters.
+  const { reference, target, toPage, functions, historyDecimals } = opts.contract;
   const PARAMS = {
-    reference: {
-      properties: { start: -24, end: -6, skew: 1, name: "Reference", label: "", numSteps: 181, interval: Math.fround(0.1), parameterIndex: 0 },
+    [reference.id]: {
+      properties: {
+        start: reference.min, end: reference.max, skew: 1, name: reference.name, label: "",
+        numSteps: Math.round((reference.max - reference.min) / reference.step) + 1, interval: Math.fround(reference.step), parameterIndex: 0,
+      },
       value: opts.reference,
     },
-    target: {
-      properties: { start: 0, end: 3, skew: 1, name: "Target", label: "", numSteps: 4, interval: 1, parameterIndex: 1 },
+    [target.id]: {
+      properties: {
+        start: 0, end: target.choices.length - 1, skew: 1, name: target.name, label: "", numSteps: target.choices.length, interval: 1,
+        parameterIndex: 1,
+      },
       value: opts.target,
     },
   };
@@ -20,20 +28,21 @@ export function installDouble(opts) {
     // What the editor's timer sends: the payload text, as a JSON string.
     meter(payload) {
       const text = typeof payload === "string" ? payload : JSON.stringify(payload);
-      deliver("meter", text);
+      deliver(toPage.meter, text);
     },
     // A "history" event as the editor sends it: points [t, m, st, i, tp, ...]
     // written with the editor's decimals, in pieces of at most 2048 points.
     history(take, points) {
-      const PIECE = 2048 * 5;
+      const fields = historyDecimals.length;
+      const PIECE = 2048 * fields;
       for (let at = 0; at === 0 || at < points.length; at += PIECE) {
-        const piece = points.slice(at, at + PIECE).map((v, k) => v.toFixed(k % 5 === 0 ? 1 : 2));
-        deliver("history", `{"take":${take},"points":[${piece.join(",")}]}`);
+        const piece = points.slice(at, at + PIECE).map((v, k) => v.toFixed(historyDecimals[k % fields]));
+        deliver(toPage.history, `{"take":${take},"points":[${piece.join(",")}]}`);
       }
     },
     // The view saved in the plug-in's state, as the editor sends it after the page starts.
     view(name) {
-      deliver("view", JSON.stringify(name));
+      deliver(toPage.view, JSON.stringify(name));
     },
     // Delivers any already-serialised event, as the web view's bridge would.
     raw(eventId, json) {
@@ -86,9 +95,9 @@ export function installDouble(opts) {
   window.__JUCE__ = {
     initialisationData: {
       __juce__platform: ["linux"],
-      __juce__functions: ["returnFocusToHost"],
+      __juce__functions: Object.values(functions),
       __juce__registeredGlobalEventIds: [],
-      __juce__sliders: ["reference", "target"],
+      __juce__sliders: Object.keys(PARAMS),
       __juce__toggles: [],
       __juce__comboBoxes: [],
     },
@@ -96,7 +105,7 @@ export function installDouble(opts) {
       const msg = JSON.parse(text);
       sent.push(msg);
       if (msg.eventId.startsWith("__juce__slider")) handleSlider(msg.eventId.slice("__juce__slider".length), msg.payload);
-      if (msg.eventId === "__juce__invoke" && msg.payload.name === "returnFocusToHost") {
+      if (msg.eventId === "__juce__invoke" && msg.payload.name === functions.returnFocusToHost) {
         double.focusCalls++;
         if (double.replyToFocus !== "never") {
           setTimeout(() => deliver("__juce__complete", { promiseId: msg.payload.resultId, result: double.replyToFocus }), 0);

@@ -3,9 +3,28 @@ import fs from "node:fs/promises";
 import os from "node:os";
 import path from "node:path";
 import { after, before } from "node:test";
+import { pathToFileURL } from "node:url";
 import { chromium } from "playwright-core";
-import { startServer } from "./server.mjs";
+import { startServer, webRoot } from "./server.mjs";
 import { installDouble } from "./double.mjs";
+
+// The facts the page shares with the plug-in, as the build wrote them for the page.
+export const contract = await import(pathToFileURL(path.join(webRoot(), "contract.mjs")).href);
+
+// What of the contract the double needs: it runs inside the page, where only
+// plain data reaches it.
+function doubleContract() {
+  const decimals = Object.fromEntries(contract.READINGS.map(({ key, decimals: d }) => [key, d]));
+  return {
+    reference: contract.REFERENCE,
+    target: contract.TARGET,
+    toPage: contract.EVENTS_TO_PAGE,
+    functions: contract.NATIVE_FUNCTIONS,
+    // A history point's end in seconds, then its momentary, short-term and
+    // integrated loudness and true peak, each written as the meter payload writes it.
+    historyDecimals: [1, decimals.lufsM, decimals.lufsST, decimals.lufsI, decimals.tpL],
+  };
+}
 
 const CHROMIUM = process.env.HALVORINE_CHROMIUM || "/usr/bin/chromium";
 const ARGS = [
@@ -51,11 +70,10 @@ export const QUIET_PAYLOAD = {
   vuL: 0, vuR: 0, pkL: -100, pkR: -100, lufsST: -300, lufsI: -300, tpL: -100, tpR: -100, lra: -1,
 };
 
-// The payload text exactly as the editor formats it.
+// The payload text exactly as the editor formats the readings given.
 export function payloadText(r) {
-  const f = (v, d) => Number(v).toFixed(d);
-  return `{"vuL":${f(r.vuL, 6)},"vuR":${f(r.vuR, 6)},"pkL":${f(r.pkL, 2)},"pkR":${f(r.pkR, 2)},`
-    + `"lufsST":${f(r.lufsST, 2)},"lufsI":${f(r.lufsI, 2)},"tpL":${f(r.tpL, 2)},"tpR":${f(r.tpR, 2)},"lra":${f(r.lra, 2)}}`;
+  const fields = contract.READINGS.filter(({ key }) => key in r).map(({ key, decimals }) => `"${key}":${Number(r[key]).toFixed(decimals)}`);
+  return `{${fields.join(",")}}`;
 }
 
 /**
@@ -72,8 +90,9 @@ export async function openPage(env, o = {}) {
   });
   await context.addInitScript(installDouble, {
     manualFrames: o.manualFrames ?? true,
-    reference: o.reference ?? -18,
-    target: o.target ?? 0,
+    contract: doubleContract(),
+    reference: o.reference ?? contract.REFERENCE.default,
+    target: o.target ?? contract.TARGET.default,
     hidden: o.hidden ?? false,
     noFontSet: o.noFontSet ?? false,
     replyToFocus: o.replyToFocus ?? "ok",

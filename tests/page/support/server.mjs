@@ -5,7 +5,6 @@ import path from "node:path";
 import { fileURLToPath } from "node:url";
 
 const REPO = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "../../..");
-const JUCE_JS_DEFAULT = "/usr/local/include/JUCE-8.0.6/modules/juce_gui_extra/native/javascript";
 
 const MIME = {
   ".html": "text/html; charset=utf-8",
@@ -16,34 +15,28 @@ const MIME = {
   ".wav": "audio/wav",
 };
 
-// The build stages the full tree (page, JUCE's frontend library, fonts) in
-// HALVORINE_WEB_DIR; without it the source tree is served and /js/juce/ comes
-// from the installed JUCE, while the fonts simply 404.
-export function webRoots() {
-  const staged = process.env.HALVORINE_WEB_DIR;
-  if (staged) return { root: path.resolve(staged), jucejs: null };
-  return {
-    root: path.join(REPO, "web"),
-    jucejs: process.env.HALVORINE_JUCE_JS_DIR || JUCE_JS_DEFAULT,
-  };
+// The build stages the page's whole tree (the joined page, the contract it is
+// joined with, JUCE's frontend library, fonts) in HALVORINE_WEB_DIR, by
+// default build/web: the page is only whole once built.
+export function webRoot() {
+  return path.resolve(process.env.HALVORINE_WEB_DIR || path.join(REPO, "build", "web"));
 }
 
-function resolveRequest(urlPath, roots) {
+function resolveRequest(urlPath, root) {
   const clean = path.posix.normalize(decodeURIComponent(urlPath));
   if (clean.includes("\0") || clean.split("/").includes("..")) return null;
-  if (roots.jucejs && clean.startsWith("/js/juce/")) return path.join(roots.jucejs, clean.slice("/js/juce/".length));
-  return path.join(roots.root, clean === "/" ? "index.html" : clean.slice(1));
+  return path.join(root, clean === "/" ? "index.html" : clean.slice(1));
 }
 
 export async function startServer() {
-  const roots = webRoots();
+  const root = webRoot();
   const extra = new Map();
   const server = http.createServer(async (req, res) => {
     const urlPath = new URL(req.url, "http://127.0.0.1").pathname;
     let body = extra.get(urlPath);
     let file = urlPath;
     if (body === undefined) {
-      file = resolveRequest(urlPath, roots);
+      file = resolveRequest(urlPath, root);
       body = file ? await fs.readFile(file).catch(() => undefined) : undefined;
     }
     if (body === undefined) {
