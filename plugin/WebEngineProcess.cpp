@@ -81,10 +81,11 @@ std::unique_ptr<WebEngineProcess> WebEngineProcess::startedBy (const std::functi
         const auto helperExitFd = static_cast<int> (syscall (SYS_pidfd_open, child, 0));
         const auto repliesWriteEnd = openHelperPipe (child, arguments[marker + 2], O_WRONLY);
         const auto commandsReadEnd = openHelperPipe (child, arguments[marker + 1], O_RDONLY);
-        if (helperExitFd >= 0 && repliesWriteEnd >= 0 && commandsReadEnd >= 0)
-            return std::unique_ptr<WebEngineProcess> (new WebEngineProcess (helperExitFd, repliesWriteEnd, commandsReadEnd));
+        const auto wakeFd = eventfd (0, EFD_CLOEXEC);
+        if (helperExitFd >= 0 && repliesWriteEnd >= 0 && commandsReadEnd >= 0 && wakeFd >= 0)
+            return std::unique_ptr<WebEngineProcess> (new WebEngineProcess (helperExitFd, repliesWriteEnd, commandsReadEnd, wakeFd));
 
-        for (const auto descriptor : { helperExitFd, repliesWriteEnd, commandsReadEnd })
+        for (const auto descriptor : { helperExitFd, repliesWriteEnd, commandsReadEnd, wakeFd })
             if (descriptor >= 0)
                 close (descriptor);
     }
@@ -110,11 +111,11 @@ bool isReadable (int descriptor)
 }
 } // namespace
 
-WebEngineProcess::WebEngineProcess (int helperExitFdToWatch, int repliesWriteEndToHold, int commandsReadEndToHold)
+WebEngineProcess::WebEngineProcess (int helperExitFdToWatch, int repliesWriteEndToHold, int commandsReadEndToHold, int wakeFdToWatch)
     : helperExitFd (helperExitFdToWatch),
       repliesWriteEnd (repliesWriteEndToHold),
       commandsReadEnd (commandsReadEndToHold),
-      wakeFd (eventfd (0, EFD_CLOEXEC)),
+      wakeFd (wakeFdToWatch),
       drainer ([this]
                {
                    dropCommandsOnceStopped();
@@ -139,9 +140,15 @@ void WebEngineProcess::dropCommandsOnceStopped()
     stopped = true;
     std::array<char, 4096> unread;
     while (waitForEither (commandsReadEnd, wakeFd) && ! isReadable (wakeFd))
-        while (read (commandsReadEnd, unread.data(), unread.size()) > 0)
+    {
+        // No end-of-file while JUCE holds its end; should it let go, there is nothing left to drop.
+        ssize_t got = 0;
+        while ((got = read (commandsReadEnd, unread.data(), unread.size())) > 0)
         {
         }
+        if (got == 0)
+            return;
+    }
 }
 #else
 std::unique_ptr<WebEngineProcess> WebEngineProcess::startedBy (const std::function<void()>& createView)

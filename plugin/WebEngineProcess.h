@@ -30,7 +30,7 @@ public:
     bool hasStopped() const noexcept { return stopped; }
 
 private:
-    WebEngineProcess (int helperExitFd, int repliesWriteEnd, int commandsReadEnd);
+    WebEngineProcess (int helperExitFd, int repliesWriteEnd, int commandsReadEnd, int wakeFd);
     void dropCommandsOnceStopped();
 
     int helperExitFd;
