@@ -118,6 +118,14 @@ class Session:
             pass
 
 
+def interrupt_group(session):
+    """Ctrl-C in a terminal: SIGINT to every process of the group."""
+    try:
+        os.killpg(session.process.pid, signal.SIGINT)
+    except ProcessLookupError:
+        pass  # ended already; its status tells why
+
+
 def judge(name, session, status, allowed_statuses=(0,), shown=True):
     text = session.output()
     fault = FAULT_WORDS.search(text)
@@ -161,7 +169,7 @@ class Vst3Host:
         while "page drawn" not in session.output() and session.process.poll() is None and time.monotonic() < deadline:
             time.sleep(0.2)
         sent = time.monotonic()
-        os.killpg(session.process.pid, signal.SIGINT)
+        interrupt_group(session)
         status = session.wait(SESSION_LIMIT_S)
         _, problem = judge("interrupted", session, status)
         return time.monotonic() - sent, problem
@@ -241,7 +249,7 @@ class JalvHost:
         if not self.wait_for_page(session):
             return judge("interrupted", session, None, shown=False)
         sent = time.monotonic()
-        os.killpg(session.process.pid, signal.SIGINT)
+        interrupt_group(session)
         status = session.wait(SESSION_LIMIT_S)
         _, problem = judge("interrupted", session, status)
         return time.monotonic() - sent, problem
