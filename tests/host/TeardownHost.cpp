@@ -14,11 +14,15 @@
 //       at once; afterwards the process must sit idle
 //   halvorine-teardown-host until-interrupted
 //       prints "page drawn" once it is, then closes and unloads on SIGINT
+//   halvorine-teardown-host slow-engine
+//       once the page is drawn, stops the web engine's helper for 2.5 s and
+//       closes meanwhile: the helper quits later than JUCE waits for it
 #define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
 #include "EditorEndToEndScreen.h"
 #include "TestHost.h"
 
 #include <array>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <iostream>
@@ -26,6 +30,7 @@
 #include <set>
 #include <signal.h>
 #include <sys/resource.h>
+#include <thread>
 #include <unistd.h>
 
 namespace
@@ -101,6 +106,20 @@ void killWebEngine()
         kill (process, SIGKILL);
 }
 
+// The helper JUCE starts is a child of this process; the engine's own
+// processes are the helper's.
+std::set<int> children()
+{
+    std::set<int> found;
+    for (const auto process : descendants())
+    {
+        const auto stat = juce::File ("/proc/" + juce::String (process) + "/stat").loadFileAsString();
+        if (juce::StringArray::fromTokens (stat.fromLastOccurrenceOf (")", false, false), " ", "")[2].getIntValue() == getpid())
+            found.insert (process);
+    }
+    return found;
+}
+
 int fail (const char* what)
 {
     std::cerr << "FAILED: " << what << '\n';
@@ -138,6 +157,21 @@ int exercise (const juce::String& mode, int milliseconds, const juce::Component&
         return 0;
     }
 
+    if (mode == "slow-engine")
+    {
+        const auto helpers = children();
+        for (const auto helper : helpers)
+            kill (helper, SIGSTOP);
+        std::thread ([helpers]
+                     {
+                         std::this_thread::sleep_for (std::chrono::milliseconds (2500));
+                         for (const auto helper : helpers)
+                             kill (helper, SIGCONT);
+                     })
+            .detach();
+        return 0;
+    }
+
     killWebEngine();
     if (! pumpMessagesUntil ([&]
                              {
@@ -164,8 +198,8 @@ int main (int argc, char** argv)
 {
     const juce::String mode = argc > 1 ? argv[1] : "";
     const auto milliseconds = argc > 2 ? juce::String (argv[2]).getIntValue() : 0;
-    if (mode != "close-after" && mode != "kill-engine" && mode != "until-interrupted")
-        return fail ("usage: halvorine-teardown-host close-after MILLISECONDS | kill-engine | until-interrupted");
+    if (mode != "close-after" && mode != "kill-engine" && mode != "until-interrupted" && mode != "slow-engine")
+        return fail ("usage: halvorine-teardown-host close-after MILLISECONDS | kill-engine | until-interrupted | slow-engine");
 
     XInitThreads();
     std::signal (SIGINT, [] (int)

@@ -8,7 +8,9 @@ no X error, no crash, no hang.
   - the web engine's processes killed while the editor is open, then the editor
     closed and the plug-in unloaded: done within 5 s, nothing left busy;
   - SIGINT to the host's whole process group, as Ctrl-C in a terminal sends:
-    the host exits within 10 s.
+    the host exits within 10 s;
+  - the engine's helper stopped for 2.5 s while the editor closes, so it quits
+    later than JUCE waits for it: the host exits within 10 s.
 
 Run it under run-under-xvfb.sh (a private X display with no window manager).
     teardown_runs.py vst3 <halvorine-teardown-host>
@@ -50,19 +52,20 @@ def cpu_seconds(pid):
     return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
 
 
+def parent_of(pid):
+    try:
+        return int(open(f"/proc/{pid}/stat").read().rsplit(")", 1)[1].split()[1])
+    except OSError:
+        return None
+
+
 def descendants(root):
-    parent_of = {}
-    for entry in os.listdir("/proc"):
-        if entry.isdigit():
-            try:
-                parent_of[int(entry)] = int(open(f"/proc/{entry}/stat").read().rsplit(")", 1)[1].split()[1])
-            except OSError:
-                pass
+    parents = {int(entry): parent_of(entry) for entry in os.listdir("/proc") if entry.isdigit()}
     found = {root}
     grew = True
     while grew:
         grew = False
-        for pid, parent in parent_of.items():
+        for pid, parent in parents.items():
             if parent in found and pid not in found:
                 found.add(pid)
                 grew = True
@@ -163,6 +166,10 @@ class Vst3Host:
             print(f"FAIL engine killed: {problem}")
         return (float(unloaded.group(1)) / 1000 if unloaded else elapsed), problem
 
+    def slow_engine(self):
+        session = Session([self.host, "slow-engine"])
+        return judge("engine slow to quit", session, session.wait(PAGE_LIMIT_S + SESSION_LIMIT_S))
+
     def interrupt(self):
         session = Session([self.host, "until-interrupted"])
         deadline = time.monotonic() + PAGE_LIMIT_S
@@ -244,6 +251,25 @@ class JalvHost:
         _, problem = judge("engine killed", session, status)
         return time.monotonic() - sent, problem
 
+    def slow_engine(self):
+        session = self.start()
+        if not self.wait_for_page(session):
+            return judge("engine slow to quit", session, None, shown=False)
+        helpers = [pid for pid in descendants(session.process.pid) if parent_of(pid) == session.process.pid]
+        for pid in helpers:
+            os.kill(pid, signal.SIGSTOP)
+        sent = time.monotonic()
+        session.process.send_signal(signal.SIGTERM)
+        time.sleep(2.5)
+        for pid in helpers:
+            try:
+                os.kill(pid, signal.SIGCONT)
+            except ProcessLookupError:
+                pass
+        status = session.wait(SESSION_LIMIT_S)
+        _, problem = judge("engine slow to quit", session, status)
+        return time.monotonic() - sent, problem
+
     def interrupt(self):
         session = self.start()
         if not self.wait_for_page(session):
@@ -281,6 +307,7 @@ def main():
     cases = [(f"close after {delay} ms", lambda delay=delay: host.close_after(delay)) for delay in DELAYS_MS for _ in range(runs)]
     cases += [("engine killed, then closed", host.kill_engine)] * max(1, runs // 3)
     cases += [("SIGINT to the process group", host.interrupt)] * max(1, runs // 3)
+    cases += [("engine slow to quit", host.slow_engine)] * max(1, runs // 3)
 
     results = {}
     try:
