@@ -1,6 +1,7 @@
 #include "PluginEditor.h"
 
 #include "ContractText.h"
+#include "EngineStoppedNotice.h"
 #include "MeterPayload.h"
 #include "WebEngineLifetime.h"
 #include "WebResources.h"
@@ -33,23 +34,31 @@ QuorvelAudioProcessorEditor::QuorvelAudioProcessorEditor (QuorvelAudioProcessor&
 QuorvelAudioProcessorEditor::~QuorvelAudioProcessorEditor()
 {
     stopTimer();
+    dropWebView();
+}
+
+void QuorvelAudioProcessorEditor::dropWebView()
+{
     if (webView == nullptr)
         return;
 
     targetAttachment.reset();
     referenceAttachment.reset();
     removeChildComponent (webView.get());
-    retireWebView (std::move (webView), std::move (referenceRelay), std::move (targetRelay));
+    retireWebView (std::make_unique<RetiredWebView> (std::move (webView), std::move (referenceRelay), std::move (targetRelay), std::move (webEngine)));
 }
 
 void QuorvelAudioProcessorEditor::createWebViewOnceShowing()
 {
-    if (webView != nullptr || ! isShowing())
+    if (webView != nullptr || engineStoppedNotice != nullptr || ! isShowing())
         return;
 
     referenceRelay = std::make_unique<juce::WebSliderRelay> (juceText (contract::reference.id));
     targetRelay = std::make_unique<juce::WebSliderRelay> (juceText (contract::target.id));
-    webView = std::make_unique<juce::WebBrowserComponent> (makeWebViewOptions());
+    webEngine = WebEngineProcess::startedBy ([this]
+                                             {
+                                                 webView = std::make_unique<juce::WebBrowserComponent> (makeWebViewOptions());
+                                             });
     referenceAttachment = std::make_unique<juce::WebSliderParameterAttachment> (
         *processorRef.apvts.getParameter (juceText (contract::reference.id)), *referenceRelay, nullptr);
     targetAttachment = std::make_unique<juce::WebSliderParameterAttachment> (
@@ -119,6 +128,8 @@ void QuorvelAudioProcessorEditor::resized()
 {
     if (webView != nullptr)
         webView->setBounds (getLocalBounds());
+    if (engineStoppedNotice != nullptr)
+        engineStoppedNotice->setBounds (getLocalBounds());
 
     // A width the window's own scale does not give came from the host's frame
     // or the corner handle; an unchanged one keeps the scale exactly as chosen.
@@ -186,6 +197,12 @@ void QuorvelAudioProcessorEditor::timerCallback()
         return;
     }
 
+    if (webEngine != nullptr && webEngine->hasStopped())
+    {
+        showEngineStopped();
+        return;
+    }
+
     // A hidden web view drops events, so the page keeps what it had: only what
     // goes out counts as sent.
     if (! webView->isVisible())
@@ -214,6 +231,29 @@ void QuorvelAudioProcessorEditor::timerCallback()
         if (const auto payload = historyFeed.next (processorRef.history()))
             webView->emitEventIfBrowserIsVisible (historyEvent, *payload);
     }
+}
+
+void QuorvelAudioProcessorEditor::showEngineStopped()
+{
+    dropWebView();
+    // The notice goes once the new view starts, so not inside its own button's click.
+    engineStoppedNotice = std::make_unique<EngineStoppedNotice> (
+        [editor = juce::Component::SafePointer<QuorvelAudioProcessorEditor> (this)]
+        {
+            juce::MessageManager::callAsync ([editor]
+                                             {
+                                                 if (editor != nullptr)
+                                                     editor->startWebViewAgain();
+                                             });
+        });
+    addAndMakeVisible (*engineStoppedNotice);
+    resized();
+}
+
+void QuorvelAudioProcessorEditor::startWebViewAgain()
+{
+    engineStoppedNotice.reset();
+    createWebViewOnceShowing();
 }
 
 void QuorvelAudioProcessorEditor::pageStarted()

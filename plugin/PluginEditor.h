@@ -4,6 +4,7 @@
 #include "HistoryPayload.h"
 #include "MeterChanges.h"
 #include "PluginProcessor.h"
+#include "WebEngineProcess.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_extra/juce_gui_extra.h>
@@ -63,20 +64,29 @@ public:
 
 private:
     void createWebViewOnceShowing();
+    void dropWebView();
+    // The engine's helper process ended while the window was open: the page
+    // cannot come back by itself, so the window says so and offers a new one.
+    void showEngineStopped();
+    void startWebViewAgain();
     void applySize (double newScale);
     void applyHostScale (double factor);
     juce::WebBrowserComponent::Options makeWebViewOptions();
 
     QuorvelAudioProcessor& processorRef;
 
-    // All five exist together from the first showing on, or not at all. The
-    // web view's options hold the relays' listeners, so the relays must
-    // outlive it; the attachments talk to the web view, so they go first.
+    // These exist together while a page is shown, or not at all. The web
+    // view's options hold the relays' listeners and the engine watch holds the
+    // view's pipes, so both must outlive the view; the attachments talk to the
+    // web view, so they go first.
+    std::unique_ptr<WebEngineProcess> webEngine;
     std::unique_ptr<juce::WebSliderRelay> referenceRelay;
     std::unique_ptr<juce::WebSliderRelay> targetRelay;
     std::unique_ptr<juce::WebBrowserComponent> webView;
     std::unique_ptr<juce::WebSliderParameterAttachment> referenceAttachment;
     std::unique_ptr<juce::WebSliderParameterAttachment> targetAttachment;
+    // Shown in place of the page once its engine has stopped.
+    std::unique_ptr<juce::Component> engineStoppedNotice;
     MeterChanges meterChanges;
     HistoryFeed historyFeed;
     int ticksSinceHistory = 0;

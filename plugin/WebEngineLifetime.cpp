@@ -1,6 +1,13 @@
 #include "WebEngineLifetime.h"
 
+#include "XErrorsDropped.h"
+
 #include <juce_core/juce_core.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <utility>
+#include <vector>
 
 #if JUCE_LINUX
 #include <dlfcn.h>
@@ -18,37 +25,85 @@ void keepWebEngineLoaded() noexcept
 #endif
 }
 
+RetiredWebView::RetiredWebView (std::unique_ptr<juce::WebBrowserComponent> view,
+                                std::unique_ptr<juce::WebSliderRelay> relay,
+                                std::unique_ptr<juce::WebSliderRelay> otherRelay,
+                                std::unique_ptr<WebEngineProcess> engineProcess)
+    : engine (std::move (engineProcess)),
+      firstRelay (std::move (relay)),
+      secondRelay (std::move (otherRelay)),
+      webView (std::move (view))
+{
+}
+
+RetiredWebView::~RetiredWebView()
+{
+    withXErrorsDropped ([this]
+                        {
+                            webView.reset();
+                        });
+}
+
 namespace
 {
-struct RetiredWebView
+// Owns the retired views. JUCE deletes its objects of this kind in the reverse
+// order of their creation when it shuts down in this plug-in, so this one,
+// created after JUCE's window system, goes while the display connection and
+// the views' windows are still there. The queued calls only name a view, so
+// a queue dropped during the message manager's shutdown deletes nothing.
+class RetiredWebViews final : private juce::DeletedAtShutdown
 {
-    std::unique_ptr<juce::WebSliderRelay> firstRelay;
-    std::unique_ptr<juce::WebSliderRelay> secondRelay;
-    std::unique_ptr<juce::WebBrowserComponent> webView;
-};
+public:
+    ~RetiredWebViews() override { clearSingletonInstance(); }
 
-// JUCE's X11 embedding answers a resize of the web engine's window by
-// posting a call that holds a bare pointer to the view, so a view deleted
-// while such a call waits in the queue is used after it is gone. The
-// engine may still report a resize or two after the view is hidden, hence
-// a few rounds of the queue rather than one.
-constexpr int queueRoundsBeforeDeletion = 3;
+    void add (std::unique_ptr<RetiredWebView> view)
+    {
+        const auto id = nextId++;
+        views.emplace_back (id, std::move (view));
+        removeAfterQueueRounds (id, queueRoundsBeforeDeletion);
+    }
 
-void deleteAfterQueueRounds (std::shared_ptr<RetiredWebView> retired, int roundsLeft)
-{
-    if (roundsLeft > 0)
-        juce::MessageManager::callAsync ([retired, roundsLeft]
+    JUCE_DECLARE_SINGLETON_SINGLETHREADED_MINIMAL_INLINE (RetiredWebViews)
+
+private:
+    RetiredWebViews() = default;
+
+    // JUCE's X11 embedding answers a resize of the engine's window by posting
+    // a call that holds a bare pointer to the view, so a view deleted while
+    // such a call waits in the queue is used after it is gone. The engine may
+    // still report a resize or two after the view is hidden, hence a few
+    // rounds of the queue rather than one.
+    static constexpr int queueRoundsBeforeDeletion = 3;
+
+    static void removeAfterQueueRounds (std::uint64_t id, int roundsLeft)
+    {
+        juce::MessageManager::callAsync ([id, roundsLeft]
                                          {
-                                             deleteAfterQueueRounds (retired, roundsLeft - 1);
+                                             auto* retired = getInstanceWithoutCreating();
+                                             if (retired == nullptr)
+                                                 return;
+                                             if (roundsLeft > 1)
+                                                 removeAfterQueueRounds (id, roundsLeft - 1);
+                                             else
+                                                 retired->remove (id);
                                          });
-}
+    }
+
+    void remove (std::uint64_t id)
+    {
+        std::erase_if (views, [id] (const auto& entry)
+                       {
+                           return entry.first == id;
+                       });
+    }
+
+    std::uint64_t nextId = 0;
+    std::vector<std::pair<std::uint64_t, std::unique_ptr<RetiredWebView>>> views;
+};
 } // namespace
 
-void retireWebView (std::unique_ptr<juce::WebBrowserComponent> webView,
-                    std::unique_ptr<juce::WebSliderRelay> firstRelay,
-                    std::unique_ptr<juce::WebSliderRelay> secondRelay)
+void retireWebView (std::unique_ptr<RetiredWebView> retired)
 {
-    webView->setVisible (false);
-    deleteAfterQueueRounds (std::make_shared<RetiredWebView> (RetiredWebView { std::move (firstRelay), std::move (secondRelay), std::move (webView) }),
-                            queueRoundsBeforeDeletion);
+    retired->webView->setVisible (false);
+    RetiredWebViews::getInstance()->add (std::move (retired));
 }
