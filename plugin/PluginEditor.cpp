@@ -12,13 +12,10 @@
 
 namespace
 {
-// About one tick per frame of a 60 Hz display, so the needles move at the
-// display's rate.
-constexpr int tickIntervalMs = 16;
 // The dials do not draw the history, so while they show, its points go to the
 // page in batches twice a second, each event costing the web view its relay;
 // switching to the history sends what is pending at the next tick.
-constexpr int ticksPerHistoryBatchBehindDials = 500 / tickIntervalMs;
+constexpr int ticksPerHistoryBatchBehindDials = 500 / QuorvelAudioProcessorEditor::tickIntervalMs;
 } // namespace
 
 QuorvelAudioProcessorEditor::QuorvelAudioProcessorEditor (QuorvelAudioProcessor& p)
@@ -67,6 +64,7 @@ void QuorvelAudioProcessorEditor::createWebViewOnceShowing()
     keepWebEngineLoaded();
     addAndMakeVisible (*webView);
     webView->goToURL (juce::WebBrowserComponent::getResourceProviderRoot());
+    pageStartWatch.loading();
     resized();
 }
 
@@ -208,6 +206,9 @@ void QuorvelAudioProcessorEditor::timerCallback()
     if (! webView->isVisible())
         return;
 
+    if (pageStartWatch.shouldReload())
+        webView->goToURL (juce::WebBrowserComponent::getResourceProviderRoot());
+
     static const juce::Identifier viewEvent { juceText (contract::toPage::view) }, hostScaleEvent { juceText (contract::toPage::hostScale) },
         meterEvent { juceText (contract::toPage::meter) }, historyEvent { juceText (contract::toPage::history) };
     if (const auto view = processorRef.pageView.load(); view != viewOnPage)
@@ -258,6 +259,7 @@ void QuorvelAudioProcessorEditor::startWebViewAgain()
 
 void QuorvelAudioProcessorEditor::pageStarted()
 {
+    pageStartWatch.pageStarted();
     viewOnPage.reset();
     hostScaleOwed = true;
     meterChanges.pageStarted();

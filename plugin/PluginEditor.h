@@ -3,6 +3,7 @@
 #include "EditorScale.h"
 #include "HistoryPayload.h"
 #include "MeterChanges.h"
+#include "PageStartWatch.h"
 #include "PluginProcessor.h"
 #include "WebEngineProcess.h"
 
@@ -55,6 +56,10 @@ public:
     void returnFocusToHost (const juce::Array<juce::var>& arguments,
                             juce::WebBrowserComponent::NativeFunctionCompletion completion);
 
+    // About one tick per frame of a 60 Hz display, so the needles move at the
+    // display's rate.
+    static constexpr int tickIntervalMs = 16;
+
     // The page's height requests are in designed pixels, the window's are those times its scale.
     static constexpr int minimumHeight = 200;
     static constexpr int maximumHeight = 900;
@@ -89,6 +94,7 @@ private:
     std::unique_ptr<juce::Component> engineStoppedNotice;
     MeterChanges meterChanges;
     HistoryFeed historyFeed;
+    PageStartWatch pageStartWatch { tickIntervalMs };
     int ticksSinceHistory = 0;
     // The face the page shows, as far as the editor knows, and the scale this
     // window last saved: a state the host restores while the window is open
