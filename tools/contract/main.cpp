@@ -14,8 +14,8 @@
 #include <cmath>
 #include <fstream>
 #include <iostream>
-#include <iterator>
 #include <span>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -157,7 +157,9 @@ int main (int argc, char** argv)
         const std::string path (args[1]);
         const auto module = asModule (contractExports());
         std::ifstream in (path, std::ios::binary);
-        if (std::string (std::istreambuf_iterator<char> (in), {}) == module)
+        std::ostringstream existing;
+        existing << in.rdbuf();
+        if (existing.str() == module)
             return 0;
         std::ofstream out (path, std::ios::binary);
         out << module;
