@@ -45,6 +45,11 @@ for _ in $(seq 1 60); do
 done
 
 echo "the Standalone window never showed the meter page (paper colour on ${paper:-none} of the screen)" >&2
+# What the screen showed tells an unmapped window from a blank page.
+if [[ -f "$workdir/screen.png" ]]; then
+    kept="${TMPDIR:-/tmp}/halvorine-standalone-last-screen.png"
+    cp "$workdir/screen.png" "$kept" && echo "the last screenshot: $kept" >&2
+fi
 # What was running tells a web engine that never started from a page that never drew.
 ps -o pid=,stat=,etime=,args= -g "$app_pid" >&2 || true
 cat "$workdir/app.log" >&2
