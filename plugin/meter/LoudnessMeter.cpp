@@ -9,10 +9,10 @@
 #include <algorithm>
 #include <cmath>
 
-void LoudnessMeter::prepare (double effectiveSampleRate, int inputChannels) noexcept
+void LoudnessMeter::prepare (double effectiveSampleRate, const ChannelLayout& layout) noexcept
 {
     sampleRate = effectiveSampleRate;
-    channelCount = inputChannels < 2 ? 1 : 2;
+    channelCount = layout.usable() && layout.count == 1 ? 1 : 2;
     blockLength = std::max (1, static_cast<int> (std::lround (0.1 * effectiveSampleRate)));
 
     shelfDesign = designKWeightingShelf (effectiveSampleRate);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Biquad.h"
+#include "ChannelLayout.h"
 #include "Loudness.h"
 #include "LoudnessHistogram.h"
 #include "MomentaryLoudness.h"
@@ -27,7 +28,9 @@ public:
     using IntegratedHistogram = LoudnessHistogram<1000>;
     using RangeHistogram = LoudnessHistogram<750>;
 
-    void prepare (double effectiveSampleRate, int inputChannels) noexcept;
+    // A layout that is not usable measures as stereo.
+    void prepare (double effectiveSampleRate, const ChannelLayout& layout) noexcept;
+    void prepare (double effectiveSampleRate, int inputChannels) noexcept { prepare (effectiveSampleRate, ChannelLayout::forChannelCount (inputChannels)); }
 
     // channels[c] for c < numChannels hold numSamples samples each.
     void process (const float* const* channels, int numChannels, int numSamples) noexcept;

@@ -5,16 +5,16 @@
 
 #include <algorithm>
 
-MeterEngine::MeterEngine() noexcept { prepare (sampleRates::fallback, 2); }
+MeterEngine::MeterEngine() noexcept { prepare (sampleRates::fallback, ChannelLayout::stereo()); }
 
-void MeterEngine::prepare (double sampleRate, int numChannels) noexcept
+void MeterEngine::prepare (double sampleRate, const ChannelLayout& layout) noexcept
 {
     // Hosts have been seen to pass 0 before they know their rate; an infinite or
     // absurd rate would freeze the needles or break the loudness block length.
     const double fs = sampleRates::usableOrFallback (sampleRate);
     invSampleRate = static_cast<float> (1.0 / fs);
 
-    loudnessMeter.prepare (fs, numChannels);
+    loudnessMeter.prepare (fs, layout);
     startTake();
     wasPlaying = false;
     for (auto& n : needle)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ChannelLayout.h"
 #include "Loudness.h"
 #include "LoudnessHistory.h"
 #include "LoudnessMeter.h"
@@ -8,7 +9,8 @@
 
 #include <array>
 
-// One host block as the engine takes it: the first two channels are measured.
+// One host block as the engine takes it: its channels in the order of the
+// layout the engine was prepared for.
 struct MeterBlock
 {
     const float* const* channels = nullptr;
@@ -50,8 +52,12 @@ class MeterEngine
 public:
     MeterEngine() noexcept;
 
-    // Rates outside those the meters are built for run as the fallback rate.
-    void prepare (double sampleRate, int numChannels) noexcept;
+    // Rates outside those the meters are built for run as the fallback rate;
+    // a layout that is not usable measures as stereo.
+    void prepare (double sampleRate, const ChannelLayout& layout) noexcept;
+
+    // The layout a stream of this many channels has when nothing says otherwise.
+    void prepare (double sampleRate, int numChannels) noexcept { prepare (sampleRate, ChannelLayout::forChannelCount (numChannels)); }
     void process (const MeterBlock&) noexcept;
 
     const Readings& readings() const noexcept { return current; }
