@@ -20,6 +20,7 @@ namespace toPage
     inline constexpr std::string_view history = "history";
     inline constexpr std::string_view view = "view";
     inline constexpr std::string_view hostScale = "hostScale";
+    inline constexpr std::string_view layout = "layout";
 } // namespace toPage
 
 // From the page to the editor.
@@ -39,6 +40,7 @@ inline constexpr std::array eventsToPage {
     NamedEvent { "history", toPage::history },
     NamedEvent { "view", toPage::view },
     NamedEvent { "hostScale", toPage::hostScale },
+    NamedEvent { "layout", toPage::layout },
 };
 
 inline constexpr std::array eventsFromPage {
