@@ -13,6 +13,8 @@ void LoudnessMeter::prepare (double effectiveSampleRate, const ChannelLayout& la
 {
     sampleRate = effectiveSampleRate;
     measuredLayout = layout.usable() ? layout : ChannelLayout::stereo();
+    frontLeft = measuredLayout.frontLeft();
+    frontRight = measuredLayout.frontRight();
     blockLength = std::max (1, static_cast<int> (std::lround (0.1 * effectiveSampleRate)));
 
     shelfDesign = designKWeightingShelf (effectiveSampleRate);
@@ -135,7 +137,7 @@ LoudnessMeter::Front LoudnessMeter::frontOf (int numChannels) const noexcept
     const bool pair = measuredLayout.count > 1 && numChannels > 1;
     if (numChannels < measuredLayout.count)
         return { 0, pair ? 1 : 0, false };
-    return { measuredLayout.frontLeft(), measuredLayout.frontRight(), true };
+    return { frontLeft, frontRight, true };
 }
 
 void LoudnessMeter::processWith (const float* const* channels, int numChannels, int numSamples, StereoRiders* riders) noexcept

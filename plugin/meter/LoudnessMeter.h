@@ -144,6 +144,8 @@ private:
 
     double sampleRate = 48000.0;
     ChannelLayout measuredLayout = ChannelLayout::stereo();
+    // Found once here, as every block asks for them.
+    int frontLeft = 0, frontRight = 1;
     int blockLength = 4800;
     Biquad shelfDesign;
     Biquad highPassDesign;
