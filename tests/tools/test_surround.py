@@ -22,7 +22,7 @@ TOOL = sys.argv.pop(1) if len(sys.argv) > 1 else "halvorine-measure"
 RATE = 48000
 SILENT = None
 # The weights of the loudness's channel sum, by speaker.
-WEIGHTS = {"L": 1.0, "R": 1.0, "C": 1.0, "LFE": 0.0, "Ls": 1.41, "Rs": 1.41, "Lrs": 1.41, "Rrs": 1.41, "Lss": 1.41, "Rss": 1.41}
+WEIGHTS = {"L": 1.0, "R": 1.0, "C": 1.0, "LFE": 0.0, "Ls": 1.41, "Rs": 1.41, "Lrs": 1.41, "Rrs": 1.41, "Lss": 1.41, "Rss": 1.41, "Cs": 1.41}
 FIVE_CHANNEL_CASE = {"L": -28.0, "R": -28.0, "C": -24.0, "Ls": -30.0, "Rs": -30.0, "LFE": SILENT}
 MASK_51, MASK_50, MASK_51_SIDE, MASK_71 = 0x3F, 0x37, 0x60F, 0x63F
 
@@ -121,6 +121,28 @@ class Surround(unittest.TestCase):
                 self.assertEqual(line["layout"], "5.1")
                 self.assertAlmostEqual(line["lufsI"], -23.0, delta=0.1)
                 self.assertAlmostEqual(line["maxTruePeak"], -1.0, delta=0.05, msg="the LFE's peak counts")
+
+    def test_channel_orders_other_formats_state(self):
+        # One channel holds the tone; where it is taken to play decides its weight.
+        loud_surround = self.root / "surround-only.wav"
+        write_wav(loud_surround, tones(["L", "R", "C", "LFE", "Ls", "Rs"], {"Ls": -20.0}, 5.0), MASK_51)
+        third = self.root / "third-only.wav"
+        write_wav(third, tones(["L", "R", "C", "Cs"], {"C": -20.0}, 5.0), 0x33)
+        surround, front = weighted_sum_loudness({"Ls": -20.0}), weighted_sum_loudness({"C": -20.0})
+        cases = [
+            # name, source, ffmpeg's options, the layout reported, loudness, tolerance
+            ("Ogg Vorbis: the centre second, the LFE last", loud_surround, ["-c:a", "libvorbis"], "ogg", "L,C,R,Ls,Rs,LFE", surround, 0.15),
+            ("FLAC of four channels: its own order", third, ["-sample_fmt", "s32"], "flac", "L,R,Ls,Rs", surround, 0.02),
+            ("FLAC with a channel mask comment", third, ["-sample_fmt", "s32", "-metadata", "WAVEFORMATEXTENSIBLE_CHANNEL_MASK=0x107"], "flac",
+             "L,R,C,Cs", front, 0.02),
+        ]
+        for name, source, options, suffix, layout, loudness, tolerance in cases:
+            with self.subTest(name):
+                path = self.root / f"converted.{suffix}"
+                subprocess.run(["ffmpeg", "-v", "error", "-y", "-i", source, *options, path], check=True, timeout=120)
+                line = measured(path)
+                self.assertEqual(line["layout"], layout)
+                self.assertAlmostEqual(line["lufsI"], loudness, delta=tolerance)
 
     def test_seven_one_reads_the_weighted_sum(self):
         levels = dict(FIVE_CHANNEL_CASE, Lrs=-30.0, Rrs=-30.0, Lss=-30.0, Rss=-30.0)
