@@ -5,20 +5,6 @@
 
 namespace
 {
-constexpr std::array allSpeakers {
-    Speaker::left,
-    Speaker::right,
-    Speaker::centre,
-    Speaker::lfe,
-    Speaker::leftSurround,
-    Speaker::rightSurround,
-    Speaker::leftBack,
-    Speaker::rightBack,
-    Speaker::leftSide,
-    Speaker::rightSide,
-    Speaker::backCentre,
-};
-
 ChannelLayout made (std::initializer_list<Speaker> speakers) noexcept
 {
     return *ChannelLayout::of (std::span (speakers.begin(), speakers.size()));
@@ -195,11 +181,11 @@ std::optional<ChannelLayout> ChannelLayout::parse (std::string_view text) noexce
     {
         const auto comma = text.find (',');
         const auto item = trimmed (text.substr (0, comma));
-        const auto* speaker = std::find_if (allSpeakers.begin(), allSpeakers.end(), [&] (Speaker s)
+        const auto* speaker = std::find_if (everySpeaker.begin(), everySpeaker.end(), [&] (Speaker s)
                                             {
                                                 return sameLetters (item, abbreviationOf (s));
                                             });
-        if (speaker == allSpeakers.end() || count == speakers.size())
+        if (speaker == everySpeaker.end() || count == speakers.size())
             return std::nullopt;
         speakers[count++] = *speaker;
         if (comma == std::string_view::npos)

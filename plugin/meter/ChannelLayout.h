@@ -22,6 +22,20 @@ enum class Speaker : std::uint8_t
     backCentre
 };
 
+inline constexpr std::array everySpeaker {
+    Speaker::left,
+    Speaker::right,
+    Speaker::centre,
+    Speaker::lfe,
+    Speaker::leftSurround,
+    Speaker::rightSurround,
+    Speaker::leftBack,
+    Speaker::rightBack,
+    Speaker::leftSide,
+    Speaker::rightSide,
+    Speaker::backCentre,
+};
+
 // A speaker's weight in the channel sum of loudness (ITU-R BS.1770).
 float weightOf (Speaker) noexcept;
 

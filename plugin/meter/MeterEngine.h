@@ -26,12 +26,15 @@ struct MeterBlock
 
 // What the engine reads after a block. The peaks are the block's linear
 // magnitudes: turned into dBFS where they are read, a few dozen times a second,
-// not for every host block.
+// not for every host block. The needles and the peaks per side are the front
+// pair's (for one channel, that channel's on both sides); the other peaks are
+// the highest of every other channel, 0 without any.
 struct Readings
 {
     float vuL = 0.0f, vuR = 0.0f;
     float samplePeakL = 0.0f, samplePeakR = 0.0f;
     float truePeakL = 0.0f, truePeakR = 0.0f;
+    float otherSamplePeak = 0.0f, otherTruePeak = 0.0f;
     float shortTerm = loudness::noLoudness, integrated = loudness::noLoudness;
     float range = loudness::noRange;
     float momentary = loudness::noLoudness;
@@ -41,8 +44,9 @@ struct Readings
     bool operator== (const Readings&) const = default;
 };
 
-// The whole measuring path of one stream: VU needles, sample and true peaks,
-// loudness with its maxima and range, and the take's history. A transport
+// The whole measuring path of one stream of up to eight channels: VU needles
+// and peaks of the front pair, peaks of every other channel, loudness of all
+// of them with its maxima and range, and the take's history. A transport
 // that starts playing and a user's reset each start the loudness again.
 // One thread calls prepare() and process(); after construction it never
 // allocates, locks or waits. The history alone may be read from another
@@ -66,12 +70,16 @@ public:
 
 private:
     void startTake() noexcept;
-    void measureLoudnessAndPeaks (const float* left, const float* right, bool stereo, int numSamples, bool silent) noexcept;
+    void measureLoudnessAndPeaks (const MeterBlock& block, LoudnessMeter::Front front) noexcept;
     void readLoudness() noexcept;
 
     float invSampleRate = static_cast<float> (1.0 / 44100.0);
     std::array<Needle, 2> needle {};
     std::array<std::array<float, truepeak::taps>, 2> truePeakHistory {};
+    // The channels other than the front pair: only their peaks are measured here.
+    int otherChannels = 0;
+    std::array<int, ChannelLayout::mostChannels> otherChannel {};
+    std::array<std::array<float, truepeak::taps>, ChannelLayout::mostChannels> otherTruePeakHistory {};
     bool wasPlaying = false;
     LoudnessMeter loudnessMeter;
     LoudnessHistory loudnessHistory;

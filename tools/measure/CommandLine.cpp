@@ -2,8 +2,10 @@
 
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
 #include <map>
 #include <thread>
+#include <vector>
 
 namespace
 {
@@ -16,6 +18,31 @@ std::string targetHelp()
                 + juce::String (preset.tolerance, 1).toStdString() + " LU, true peak at most "
                 + juce::String (preset.maxTruePeak, 1).toStdString() + " dBTP (" + std::string (preset.whatFor) + ")\n";
     return text;
+}
+
+std::string layoutHelp()
+{
+    // The speakers grouped by their weight, in their order: "L R C (1), LFE (0), ...".
+    std::string speakers, usual;
+    std::vector<float> weights;
+    for (const auto speaker : everySpeaker)
+        if (std::find (weights.begin(), weights.end(), weightOf (speaker)) == weights.end())
+            weights.push_back (weightOf (speaker));
+    for (const auto weight : weights)
+    {
+        speakers += speakers.empty() ? "" : ", ";
+        for (const auto speaker : everySpeaker)
+            if (weightOf (speaker) == weight)
+                speakers += std::string (abbreviationOf (speaker)) + " ";
+        speakers += "(" + juce::String (weight).toStdString() + ")";
+    }
+    for (int channels = 1; channels <= ChannelLayout::mostChannels; ++channels)
+        if (const auto layout = ChannelLayout::forChannelCount (channels); layout.usable())
+            usual += (usual.empty() ? "" : ", ") + std::to_string (channels) + " " + std::string (layout.name());
+    return "Which speaker each channel feeds, for every file: mono, stereo, 5.0, 5.1, 7.0, 7.1, or a list such as L,R,C,LFE,Ls,Rs "
+           "of these speakers, with their weights in the loudness: "
+           + speakers + ". Without it: a WAV's or FLAC's channel mask, FLAC's and Ogg Vorbis's own order, else by the number of channels: "
+           + usual + "; files of up to " + std::to_string (ChannelLayout::mostChannels) + " channels";
 }
 
 constexpr const char* examples = R"(
@@ -35,6 +62,9 @@ Examples:
   halvorine-measure --album --plot album.svg --target -14 album/
                                                   the album's loudness over time, in a browser
   halvorine-measure --log --block 64 take.wav     readings every 100 ms, in host blocks of 64 samples
+  halvorine-measure --layout L,R,C,LFE,Ls,Rs mix.wav
+                                                  a six-channel file whose header names no speakers
+  halvorine-measure --dual-mono voice.wav         a mono file as it plays on two speakers
   halvorine-measure -q masters/ > results.jsonl   no progress line, even on a terminal
   ffmpeg -i in.m4a -f wav - | halvorine-measure - read a WAV from standard input
 )";
@@ -66,6 +96,9 @@ std::variant<ToolOptions, int> parseCommandLine (int argc, char** argv)
     app.add_option ("--summary", options.summaryFile, "Writes each file's part of an album (gating data and maxima) to this file, for --merge later");
     app.add_flag ("--merge", options.merge, "The FILEs are summaries written by --summary (by runs over parts of a catalogue): prints the album of all of them, as one run would");
     app.add_option ("--plot", options.plot, "Draws loudness over time as SVG: with --album or one input, into this file; else into this folder, a NAME.svg per input");
+    std::string layout;
+    auto* layoutOption = app.add_option ("--layout", layout, layoutHelp())->option_text ("LAYOUT");
+    app.add_flag ("--dual-mono", options.measure.dualMono, "Measures a mono file as it plays on two speakers, its channel as both left and right: 3.01 LU louder than mono");
     app.add_flag ("-q,--quiet", options.quiet, "No progress line on standard error (it only shows on a terminal anyway)");
 
     try
@@ -76,6 +109,12 @@ std::variant<ToolOptions, int> parseCommandLine (int argc, char** argv)
             options.target = parseDeliveryTarget (target);
             if (! options.target)
                 throw CLI::ValidationError ("--target", "'" + target + "' is neither a preset nor LUFS[,dBTP] such as -16,-1");
+        }
+        if (*layoutOption)
+        {
+            options.measure.layout = ChannelLayout::parse (layout);
+            if (! options.measure.layout)
+                throw CLI::ValidationError ("--layout", "'" + layout + "' is neither a layout's name (mono, stereo, 5.0, 5.1, 7.0, 7.1) nor a list of speakers holding L and R, such as L,R,C,LFE,Ls,Rs");
         }
         if (options.merge && (*logFlag || ! options.summaryFile.empty() || ! options.plot.empty()))
             throw CLI::ValidationError ("--merge", "merges summaries into an album; it measures no audio, so --log, --summary and --plot do not apply");
