@@ -31,7 +31,9 @@ std::vector<float> testLevels (const juce::AudioChannelSet& bus)
 }
 
 // The integrated loudness halvorine-measure reads from the same signal, written
-// as a WAV file that declares the bus's speakers, to the display's one decimal.
+// as a WAV file, to the display's one decimal. WAV's channel mask names no rear
+// pair, so a 7.1 bus is written without a mask, which the tool reads as 7.1 in
+// WAV's order: its side and back pairs swap places, at the same level and weight.
 juce::String toolReading (const juce::AudioChannelSet& bus, const BlockSource& source, const juce::File& wav)
 {
     juce::AudioBuffer<float> audio (bus.size(), static_cast<int> (10 * hostSampleRate));
@@ -39,8 +41,10 @@ juce::String toolReading (const juce::AudioChannelSet& bus, const BlockSource& s
     {
         wav.deleteFile();
         auto out = std::make_unique<juce::FileOutputStream> (wav);
+        juce::WavAudioFormat format;
+        const auto channels = format.isChannelLayoutSupported (bus) ? bus : juce::AudioChannelSet::discreteChannels (bus.size());
         // The writer takes the stream over once it is made.
-        std::unique_ptr<juce::AudioFormatWriter> writer (juce::WavAudioFormat().createWriterFor (out.get(), hostSampleRate, bus, 24, {}, 0));
+        std::unique_ptr<juce::AudioFormatWriter> writer (format.createWriterFor (out.get(), hostSampleRate, channels, 24, {}, 0));
         if (writer == nullptr)
             return "no file written";
         out.release();
@@ -81,9 +85,9 @@ TEST_P (SurroundBus, ReadsTheLoudnessTheToolReadsFromTheSameSpeakers)
     openEditor();
     ASSERT_TRUE (waitForPage());
     startAudio (hostSampleRate, streamBlock, source);
-    EXPECT_TRUE (waitForPage ([&expected] (const juce::Image& s)
+    EXPECT_TRUE (waitForPage ([shapes = shapesOf (expected)] (const juce::Image& s)
                               {
-                                  return displayShapes (s, Segment::integrated) == expected && displayShapes (s, Segment::shortTerm) == expected;
+                                  return displayShapes (s, Segment::integrated) == shapes && displayShapes (s, Segment::shortTerm) == shapes;
                               },
                               8000))
         << "the tool reads " << expected << "; " << describe (last);
