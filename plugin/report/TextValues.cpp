@@ -64,8 +64,5 @@ std::string fixedNumber (double value, int decimals)
         return {};
     std::array<char, 400> text {};
     const auto result = std::to_chars (text.data(), text.data() + text.size(), value, std::chars_format::fixed, decimals);
-    std::string written (text.data(), result.ptr);
-    if (written.front() == '-' && written.find_first_not_of ("-0.") == std::string::npos)
-        written.erase (0, 1);
-    return written;
+    return std::string (text.data(), result.ptr);
 }

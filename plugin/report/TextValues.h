@@ -14,6 +14,6 @@ std::string jsonNumber (float value);
 // UTF-8 text as a JSON string, quotes included.
 std::string jsonQuoted (std::string_view utf8);
 
-// A number to a fixed count of decimals for a CSV cell; empty when it is not
-// finite. A value that rounds to zero is written without a sign.
+// A number to a fixed count of decimals, as the page's payloads write it, for
+// a CSV cell; empty when it is not finite.
 std::string fixedNumber (double value, int decimals);
