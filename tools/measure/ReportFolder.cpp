@@ -121,7 +121,13 @@ void ReportFolder::addUnreadable (const juce::String& name, const std::string& p
 bool ReportFolder::write (const juce::String& wantedName, const Take& take, const Record& record, const PlotData& plot)
 {
     const auto name = freeName (juce::File::createLegalFileName (wantedName), { ".html", ".csv", ".json" });
-    const ReportPage page { take.summary, loudnessPlotSvg (plot, target), shownValues (record), (name + ".csv").toStdString(), (name + ".json").toStdString() };
+    // The verdict heads the page, with why; the table need not repeat it.
+    auto readings = record;
+    std::erase_if (readings, [] (const Field& field)
+                   {
+                       return field.key == "verdict";
+                   });
+    const ReportPage page { take.summary, loudnessPlotSvg (plot, target), shownValues (readings), (name + ".csv").toStdString(), (name + ".json").toStdString() };
 
     index.push_back ({ take.summary.title, (name + ".html").toStdString(), integratedShown (take.summary.lufsI), verdictText (take.summary.verdict), verdictClass (take.summary.verdict) });
     const bool csvWritten = writeText (folder.getChildFile (name + ".csv"), takeCsv (take.points));
