@@ -107,7 +107,7 @@ bool ReportFolder::add (const FileMeasurement& file, const Record& record)
 
 bool ReportFolder::addAlbum (const Record& record, int files)
 {
-    album.summary = summaryOf (record, target, "Album of " + std::to_string (files) + " files", albumLayout.value_or (""), albumSampleRate.value_or (noValue));
+    album.summary = summaryOf (record, target, albumTitle (files), albumLayout.value_or (""), albumSampleRate.value_or (noValue));
     albumPlot.title = album.summary.title;
     albumPlot.integrated = album.summary.lufsI;
     return write ("album", album, record, albumPlot);

@@ -151,7 +151,7 @@ int main (int argc, char** argv)
         if (reports)
             allMeasured = reports->addAlbum (record, figures.files) && allMeasured;
         albumPlot.integrated = figures.lufsI;
-        albumPlot.title = "Album of " + std::to_string (figures.files) + " files";
+        albumPlot.title = albumTitle (figures.files);
     }
     if (! options.plot.empty() && onePlot && ! inputs.empty())
         allMeasured = writeText (named (options.plot), loudnessPlotSvg (albumPlot, options.target)) && allMeasured;
