@@ -34,6 +34,8 @@ Examples:
   halvorine-measure --merge a.jsonl b.jsonl       the album of both runs, as one run gives it
   halvorine-measure --album --plot album.svg --target -14 album/
                                                   the album's loudness over time, in a browser
+  halvorine-measure --report qc/ --target ebu-r128 episodes/
+                                                  a page, a CSV and a JSON summary per file, and qc/index.html
   halvorine-measure --log --block 64 take.wav     readings every 100 ms, in host blocks of 64 samples
   halvorine-measure -q masters/ > results.jsonl   no progress line, even on a terminal
   ffmpeg -i in.m4a -f wav - | halvorine-measure - read a WAV from standard input
@@ -66,6 +68,9 @@ std::variant<ToolOptions, int> parseCommandLine (int argc, char** argv)
     app.add_option ("--summary", options.summaryFile, "Writes each file's part of an album (gating data and maxima) to this file, for --merge later");
     app.add_flag ("--merge", options.merge, "The FILEs are summaries written by --summary (by runs over parts of a catalogue): prints the album of all of them, as one run would");
     app.add_option ("--plot", options.plot, "Draws loudness over time as SVG: with --album or one input, into this file; else into this folder, a NAME.svg per input");
+    app.add_option ("--report", options.report, "Writes into this folder, per file (and for the album), a page to open in any browser (the plot, "
+                                                "the readings and the target's verdict), NAME.csv of the readings every 100 ms and NAME.json of "
+                                                "the readings at the end; index.html links every page. Existing files are kept: new names get -2, -3...");
     app.add_flag ("-q,--quiet", options.quiet, "No progress line on standard error (it only shows on a terminal anyway)");
 
     try
@@ -77,9 +82,10 @@ std::variant<ToolOptions, int> parseCommandLine (int argc, char** argv)
             if (! options.target)
                 throw CLI::ValidationError ("--target", "'" + target + "' is neither a preset nor LUFS[,dBTP] such as -16,-1");
         }
-        if (options.merge && (*logFlag || ! options.summaryFile.empty() || ! options.plot.empty()))
-            throw CLI::ValidationError ("--merge", "merges summaries into an album; it measures no audio, so --log, --summary and --plot do not apply");
-        options.measure.keepPlotPoints = ! options.plot.empty();
+        if (options.merge && (*logFlag || ! options.summaryFile.empty() || ! options.plot.empty() || ! options.report.empty()))
+            throw CLI::ValidationError ("--merge", "merges summaries into an album; it measures no audio, so --log, --summary, --plot and --report do not apply");
+        options.measure.keepPlotPoints = ! options.plot.empty() || ! options.report.empty();
+        options.measure.keepTake = ! options.report.empty();
         options.album = options.album || options.merge;
         options.measure.keepAlbumPart = options.album || ! options.summaryFile.empty();
         if (*logFlag && options.format != OutputFormat::json)

@@ -3,6 +3,8 @@
 #include "AlbumSummary.h"
 #include "LoudnessPlot.h"
 #include "MeterReadings.h"
+#include "TextValues.h"
+#include "meter/LoudnessHistory.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -15,6 +17,7 @@ struct MeasureOptions
     bool log = false;
     bool keepAlbumPart = false;
     bool keepPlotPoints = false;
+    bool keepTake = false;
 };
 
 // What one input gave: its readings at the end, or why it could not be
@@ -35,6 +38,7 @@ struct FileMeasurement
     float maxTruePeak = -100.0f;
     std::optional<AlbumPart> albumPart;
     std::vector<PlotPoint> plotPoints;
+    std::vector<LoudnessHistory::Point> takePoints; // the engine's history of the file
 
     bool measured() const { return ! problem.has_value(); }
 };
@@ -46,8 +50,4 @@ FileMeasurement measureFile (const juce::File& file,
                              const MeasureOptions& options,
                              juce::AudioFormatManager& formats);
 
-// The JSON text of a number: the shortest that reads back as the same value;
-// null when it is not finite.
-std::string jsonNumber (double value);
-std::string jsonNumber (float value);
 std::string jsonQuoted (const juce::String& text);
