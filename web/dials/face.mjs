@@ -58,6 +58,7 @@ function edgeBand(g, x0, y0, x1, y1, rx, ry, rw, rh, startColor) {
   g.fillRect(rx, ry, rw, rh);
 }
 
+// The face of the dial in rectangle m, channel label ch: bezel, paper, scales and print.
 export function drawMeterStatic(g, dpr, grain, m, ch) {
   const { x, y, w, h } = m;
 
@@ -157,6 +158,7 @@ export function drawMeterStatic(g, dpr, grain, m, ch) {
   g.restore();
 }
 
+// The glass over the dial in rectangle m: sheens, a glint and its edge.
 export function drawGlass(g, m) {
   const { x, y, w, h } = m;
   g.save();
