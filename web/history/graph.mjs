@@ -60,10 +60,11 @@ export function createGraph(surface, { doc, compositor, settings, choice }) {
 
   // The level grid, its labels and the target's band: redrawn when the range or the target changes.
   function drawGrid() {
+    const { dpr } = surface;
     const g = gridL.getContext("2d");
     g.setTransform(1, 0, 0, 1, 0, 0);
     g.clearRect(0, 0, gridL.width, gridL.height);
-    g.setTransform(surface.dpr, 0, 0, surface.dpr, 0, 0);
+    g.setTransform(dpr, 0, 0, dpr, 0, 0);
     const p = plotRect(surface);
     const tgt = TARGETS[settings.targetIdx];
     const ref = tgt ?? DEFAULT_REFERENCE;
@@ -83,7 +84,7 @@ export function createGraph(surface, { doc, compositor, settings, choice }) {
     for (const v of loudnessTicks(shownRange.lo, shownRange.hi, ref, pxPerLu, 16)) {
       const y = yOf(v);
       g.fillStyle = v === ref ? "rgba(255,255,255,0.11)" : "rgba(255,255,255,0.05)";
-      g.fillRect(p.x, Math.round(y * surface.dpr) / surface.dpr, p.w, 1 / surface.dpr);
+      g.fillRect(p.x, Math.round(y * dpr) / dpr, p.w, 1 / dpr);
       text(g, String(v), p.x - 5, y, "500 8px " + NUMBER_FONT, "rgba(170,178,191,0.6)", "right", "middle");
     }
     withSpacing(g, 1.2, () => text(g, "LUFS", p.x - 5, p.y + p.h + 11, "600 6.5px " + DIAL_FONT, "rgba(150,160,175,0.5)", "right"));
@@ -95,6 +96,7 @@ export function createGraph(surface, { doc, compositor, settings, choice }) {
 
   // Draws columns c0 to c1 of the take into the lines layer, over what was there.
   function drawColumns(c0, c1) {
+    const { dpr } = surface;
     const { px } = graph;
     const from = Math.max(c0, graph.firstCol), to = Math.min(c1, graph.firstCol + px.w);
     if (to <= from) return;
@@ -107,11 +109,11 @@ export function createGraph(surface, { doc, compositor, settings, choice }) {
     g.rect(x0, px.y, x1 - x0, px.h);
     g.clip();
     const p = plotRect(surface);
-    const plotBottom = Math.round((p.y + p.h) * surface.dpr);
+    const plotBottom = Math.round((p.y + p.h) * dpr);
 
     // time grid and labels, reaching in from either side of the slice
-    const step = timeStep(graph.colSec * surface.dpr, 64);
-    const reach = 40 * surface.dpr;
+    const step = timeStep(graph.colSec * dpr, 64);
+    const reach = 40 * dpr;
     const tFirst = Math.max(0, Math.ceil((x0 - reach - px.x + graph.firstCol) * graph.colSec / step));
     for (let k = tFirst; ; k++) {
       const x = columnX(Math.floor(k * step / graph.colSec)) + 0.5;
@@ -120,8 +122,8 @@ export function createGraph(surface, { doc, compositor, settings, choice }) {
       g.fillRect(Math.floor(x), px.y, 1, plotBottom - px.y);
       // Labels stand to the right of their line, so the take's start keeps its
       // label whole; the one nearest the right edge may be cut there.
-      g.setTransform(surface.dpr, 0, 0, surface.dpr, 0, 0);
-      text(g, formatTime(k * step), x / surface.dpr + 3, p.y + p.h + 11, "500 8px " + NUMBER_FONT, "rgba(170,178,191,0.6)");
+      g.setTransform(dpr, 0, 0, dpr, 0, 0);
+      text(g, formatTime(k * step), x / dpr + 3, p.y + p.h + 11, "500 8px " + NUMBER_FONT, "rgba(170,178,191,0.6)");
       g.setTransform(1, 0, 0, 1, 0, 0);
     }
 
@@ -133,10 +135,10 @@ export function createGraph(surface, { doc, compositor, settings, choice }) {
     // opaque, so where two strokes meet nothing shows twice.
     g.lineJoin = "round";
     g.lineCap = "round";
-    const yDev = (v) => yOf(v) * surface.dpr;
+    const yDev = (v) => yOf(v) * dpr;
     for (const [line, color, width] of [[s.m, M_LINE, 1], [s.st, ST_LINE, 1.5]]) {
       g.strokeStyle = color;
-      g.lineWidth = width * surface.dpr;
+      g.lineWidth = width * dpr;
       for (let k = 0; k < s.count; k++) {
         if (Number.isNaN(line.first[k])) continue;
         const x = columnX(s.c0 + k) + 0.5;
@@ -155,10 +157,10 @@ export function createGraph(surface, { doc, compositor, settings, choice }) {
     }
     g.fillStyle = TP_MARK;
     for (let k = 0; k < s.count; k++) {
-      if (s.tp[k] > TRUE_PEAK_LIMIT) g.fillRect(columnX(s.c0 + k) - 0.5 * surface.dpr, px.y, 2 * surface.dpr, 4 * surface.dpr);
+      if (s.tp[k] > TRUE_PEAK_LIMIT) g.fillRect(columnX(s.c0 + k) - 0.5 * dpr, px.y, 2 * dpr, 4 * dpr);
     }
     g.restore();
-    graph.damage.push({ x: x0 / surface.dpr, y: px.y / surface.dpr, w: (x1 - x0) / surface.dpr, h: px.h / surface.dpr });
+    graph.damage.push({ x: x0 / dpr, y: px.y / dpr, w: (x1 - x0) / dpr, h: px.h / dpr });
   }
 
   // The take's column at the plot's left edge. Once the take reaches the right
@@ -172,18 +174,20 @@ export function createGraph(surface, { doc, compositor, settings, choice }) {
   }
 
   function cssRect(px) {
-    return { x: px.x / surface.dpr, y: px.y / surface.dpr, w: px.w / surface.dpr, h: px.h / surface.dpr };
+    const { dpr } = surface;
+    return { x: px.x / dpr, y: px.y / dpr, w: px.w / dpr, h: px.h / dpr };
   }
 
   // Brings the grid and the lines layer up to the present history, range,
   // target, span and size; records what changed in graph.damage.
   function updateGraph() {
+    const { dpr } = surface;
     const tgt = TARGETS[settings.targetIdx];
     const range = loudnessRange(SCALES[choice.scaleIdx], tgt, material, fittedRange);
     if (SCALES[choice.scaleIdx] === "auto") fittedRange = range;
     const p = plotRect(surface);
     const px = compositor.pixelRect({ x: p.x, y: p.y, w: p.w, h: p.h + TIME_STRIP });
-    const key = [range.lo, range.hi, tgt, SPANS[choice.spanIdx], px.x, px.y, px.w, px.h, surface.dpr, surface.W, surface.H].join();
+    const key = [range.lo, range.hi, tgt, SPANS[choice.spanIdx], px.x, px.y, px.w, px.h, dpr, surface.W, surface.H].join();
     const lastCol = columnOf(lastTime(history), SPANS[choice.spanIdx] / Math.max(1, px.w));
     const firstCol = firstColumn(lastCol, px.w);
     if (key !== graph.key || history.take !== graph.take || lastTime(history) < graph.drawnUntil
@@ -214,7 +218,7 @@ export function createGraph(surface, { doc, compositor, settings, choice }) {
     const firstNew = columnOf(drawnUntil, graph.colSec);
     const shift = firstCol - graph.firstCol;
     // A column's stroke reaches a column and a half either side of its own.
-    const margin = Math.ceil(2 * surface.dpr) + 1;
+    const margin = Math.ceil(2 * dpr) + 1;
     if (shift > 0) {
       const g = linesL.getContext("2d");
       g.save();
@@ -246,8 +250,9 @@ export function createGraph(surface, { doc, compositor, settings, choice }) {
   // The point under the pointer at hoverX: the last one drawn in its column, or the one
   // whose span covers the column where a long span crosses it; -1 for none.
   function pointUnder(hoverX) {
+    const { dpr } = surface;
     if (hoverX === null || graph.px === null) return -1;
-    const c = graph.firstCol + Math.floor(hoverX * surface.dpr - graph.px.x);
+    const c = graph.firstCol + Math.floor(hoverX * dpr - graph.px.x);
     if (c < 0 || c > columnOf(lastTime(history), graph.colSec)) return -1;
     const k = firstEndingAtOrAfter(history, (c + 1) * graph.colSec) - 1;
     return k >= 0 && columnOf(history.t[k], graph.colSec) === c ? k : pointAt(history, c * graph.colSec);
