@@ -1,5 +1,7 @@
 #include "MainBus.h"
 
+#include <cstdint>
+
 const std::array<juce::AudioChannelSet, 6>& measuredMainBuses()
 {
     static const std::array buses { juce::AudioChannelSet::mono(),         juce::AudioChannelSet::stereo(),
@@ -48,11 +50,27 @@ std::optional<ChannelLayout> channelLayoutOf (const juce::AudioChannelSet& bus)
     return ChannelLayout::of ({ speakers.data(), (size_t) channels });
 }
 
+// A bus is named by its speakers, whatever their order: JUCE's 7.1 bus lays
+// out the side pair before the back pair, the engine's 7.1 (a WAV file's
+// order) the other way round.
 juce::String layoutNameOf (const juce::AudioChannelSet& bus)
 {
     const auto layout = channelLayoutOf (bus);
     if (! layout)
         return {};
-    const auto name = layout->name();
+
+    // Which speakers a layout has; a usable layout names none twice.
+    const auto speakersOf = [] (const ChannelLayout& l)
+    {
+        std::uint32_t present = 0;
+        for (int i = 0; i < l.count; ++i)
+            present |= 1u << static_cast<unsigned> (l.speakers[(std::size_t) i]);
+        return present;
+    };
+    auto name = layout->name();
+    for (const auto& named : { ChannelLayout::mono(), ChannelLayout::stereo(), ChannelLayout::surround50(), ChannelLayout::surround51(),
+                               ChannelLayout::surround70(), ChannelLayout::surround71() })
+        if (speakersOf (named) == speakersOf (*layout))
+            name = named.name();
     return juce::String::fromUTF8 (name.data(), (int) name.size());
 }

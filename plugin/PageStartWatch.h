@@ -1,9 +1,10 @@
 #pragma once
 
-// What to do about a page that has not said it started. A web view on a
-// starved machine, or one whose first load was lost between the web engine's
-// processes, can leave the window blank for good; the page's start event is
-// the one sign that it runs. A load gone astray is mended by loading the page
+// What to do about a page that has not said it drew. A web view on a starved
+// machine, one whose first load was lost between the web engine's processes,
+// or one whose engine never shows the view, can leave the window blank for
+// good; the page's first frame drawn while shown is the one sign that the
+// window shows it. A load gone astray is mended by loading the page
 // again; a view whose engine or embedding went wrong is not, so the remedies
 // take turns: a reload first, then a new view with an engine of its own. Only
 // time the view is shown counts, and each wait is twice the last until the
@@ -34,8 +35,8 @@ public:
         waitedMs = 0;
     }
 
-    // The next page that loads waits the first interval again.
-    void pageStarted() noexcept
+    // The page drew on screen; the next page that loads waits the first interval again.
+    void pageDrawn() noexcept
     {
         started = true;
         waitMs = firstWaitMs;

@@ -109,6 +109,11 @@ juce::WebBrowserComponent::Options QuorvelAudioProcessorEditor::makeWebViewOptio
                                 if (editor != nullptr)
                                     editor->pageStarted();
                             })
+        .withEventListener (juceText (contract::fromPage::pageDrawn), [editor] (const juce::var&)
+                            {
+                                if (editor != nullptr)
+                                    editor->pageStartWatch.pageDrawn();
+                            })
         .withEventListener (juceText (contract::fromPage::setView), [editor] (const juce::var& payload)
                             {
                                 if (editor != nullptr)
@@ -207,7 +212,9 @@ void QuorvelAudioProcessorEditor::timerCallback()
     if (! webView->isVisible())
         return;
 
-    switch (pageStartWatch.remedy())
+    // A minimised window draws nothing, and its page rightly shows no frame.
+    const auto* peer = getPeer();
+    switch (peer != nullptr && peer->isMinimised() ? PageRemedy::none : pageStartWatch.remedy())
     {
         case PageRemedy::none:
             break;
@@ -278,7 +285,6 @@ void QuorvelAudioProcessorEditor::startWebViewAgain()
 
 void QuorvelAudioProcessorEditor::pageStarted()
 {
-    pageStartWatch.pageStarted();
     viewOnPage.reset();
     layoutOnPage.reset();
     hostScaleOwed = true;

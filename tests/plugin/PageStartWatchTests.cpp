@@ -9,7 +9,7 @@ namespace
 {
 using Remedies = std::vector<std::pair<int, PageRemedy>>;
 
-// The remedies for a page that never starts, at their times in ms from the
+// The remedies for a page that never draws, at their times in ms from the
 // first load; a new view loads its page as the editor has it do.
 Remedies remediesOver (PageStartWatch& watch, int tickMs, int forMs)
 {
@@ -25,7 +25,7 @@ Remedies remediesOver (PageStartWatch& watch, int tickMs, int forMs)
 }
 } // namespace
 
-TEST (PageStartWatch, APageThatNeverStartsIsReloadedThenGivenANewViewAtLengtheningIntervals)
+TEST (PageStartWatch, APageThatNeverDrawsIsReloadedThenGivenANewViewAtLengtheningIntervals)
 {
     PageStartWatch watch (16);
     watch.loading();
@@ -36,12 +36,12 @@ TEST (PageStartWatch, APageThatNeverStartsIsReloadedThenGivenANewViewAtLengtheni
     EXPECT_EQ (remediesOver (watch, 16, 200000), expected);
 }
 
-TEST (PageStartWatch, AStartedPageIsLeftAloneAndTheNextLoadWaitsTheFirstIntervalAgain)
+TEST (PageStartWatch, ADrawnPageIsLeftAloneAndTheNextLoadWaitsTheFirstIntervalAgain)
 {
     PageStartWatch watch (16);
     watch.loading();
     EXPECT_EQ (remediesOver (watch, 16, 16000).size(), 2u);
-    watch.pageStarted();
+    watch.pageDrawn();
     EXPECT_TRUE (remediesOver (watch, 16, 100000).empty());
 
     // A new view waits the first interval again and is first reloaded, whatever came before.

@@ -1,3 +1,4 @@
+#include "MainBus.h"
 #include "ProcessorFixture.h"
 
 #include <gtest/gtest.h>
@@ -57,6 +58,17 @@ TEST (Processor, AcceptsMonoStereoAndTheSurroundLayoutsInAsOut)
         layout.outputBuses.add (c.out);
         EXPECT_EQ (p.checkBusesLayoutSupported (layout), c.accepted) << c.in.getDescription() << " -> " << c.out.getDescription();
     }
+}
+
+// The page names a bus by its speakers, in whatever order JUCE lays them out.
+TEST (Processor, NamesEachBusItMeasures)
+{
+    const std::pair<Set, const char*> cases[] = {
+        { Set::mono(), "mono" },          { Set::stereo(), "stereo" }, { Set::create5point0(), "5.0" }, { Set::create5point1(), "5.1" },
+        { Set::create7point0(), "7.0" }, { Set::create7point1(), "7.1" }, { Set::createLCR(), "L,R,C" }, { Set::create7point1point4(), "" },
+    };
+    for (const auto& [bus, name] : cases)
+        EXPECT_EQ (layoutNameOf (bus), name) << bus.getDescription();
 }
 
 // Each channel counts as the speaker its bus names, in whatever order the bus
