@@ -49,19 +49,47 @@ add_custom_command(
     VERBATIM)
 
 halvorine_build_fonts("${HALVORINE_WEB_DIR}/fonts" halvorine_built_fonts)
-set(halvorine_staged_fonts)
-foreach(face barlow500 barlow600 barlow700 inter)
-    list(APPEND halvorine_staged_fonts "${HALVORINE_WEB_DIR}/fonts/${face}.woff2")
+
+# Every file the plug-in serves, written once: its place in the staged tree,
+# which is also the path the page requests it by, and its MIME type. The page
+# itself is served at "/" as well. From this list the files are embedded, in
+# this order, and the table the plug-in serves them from is written as
+# WebResourceTable.h, which the tests read too.
+set(halvorine_web_files
+    "index.html|text/html"
+    "js/juce/index.js|text/javascript"
+    "js/juce/check_native_interop.js|text/javascript")
+foreach(face IN LISTS HALVORINE_FONT_FACES)
+    list(APPEND halvorine_web_files "fonts/${face}.woff2|font/woff2")
 endforeach()
 
-# The order here is the order of the BinaryData namespace.
+set(halvorine_embedded_files)
+set(HALVORINE_WEB_TABLE_ROWS "")
+foreach(entry IN LISTS halvorine_web_files)
+    string(REPLACE "|" ";" fields "${entry}")
+    list(GET fields 0 file)
+    list(GET fields 1 mime_type)
+    list(APPEND halvorine_embedded_files "${HALVORINE_WEB_DIR}/${file}")
+    # The name juce_add_binary_data gives the file's data: its file name made an identifier.
+    get_filename_component(file_name "${file}" NAME)
+    string(MAKE_C_IDENTIFIER "${file_name}" symbol)
+    set(paths "/${file}")
+    if(file STREQUAL "index.html")
+        list(PREPEND paths "/")
+    endif()
+    foreach(path IN LISTS paths)
+        string(APPEND HALVORINE_WEB_TABLE_ROWS
+            "        { \"${path}\", \"${symbol}\", \"${file}\", BinaryData::${symbol}, BinaryData::${symbol}Size, \"${mime_type}\" },\n")
+    endforeach()
+endforeach()
+set(halvorine_web_table_dir "${CMAKE_BINARY_DIR}/generated/web")
+configure_file("${CMAKE_CURRENT_LIST_DIR}/WebResourceTable.h.in" "${halvorine_web_table_dir}/WebResourceTable.h" @ONLY)
+
 juce_add_binary_data(HalvorineWebData
     NAMESPACE BinaryData
     HEADER_NAME BinaryData.h
-    SOURCES
-        "${halvorine_staged_page}"
-        ${halvorine_staged_frontend}
-        ${halvorine_staged_fonts})
+    SOURCES ${halvorine_embedded_files})
+target_include_directories(HalvorineWebData INTERFACE "${halvorine_web_table_dir}")
 
 add_custom_target(HalvorineWebTree
-    DEPENDS "${halvorine_staged_page}" "${halvorine_contract_module}" ${halvorine_staged_frontend} ${halvorine_staged_fonts})
+    DEPENDS "${halvorine_staged_page}" "${halvorine_contract_module}" ${halvorine_staged_frontend} ${halvorine_built_fonts})

@@ -1,45 +1,40 @@
 #include "WebResources.h"
 
 #include <BinaryData.h>
+#include <WebResourceTable.h>
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <filesystem>
+#include <set>
 #include <string>
+#include <vector>
 
 namespace
 {
-struct Served
-{
-    const char* path;
-    const char* resourceName;
-    const char* stagedFile;
-    const char* mimeType;
-};
-
-const Served servedFiles[] = {
-    { "/", "index_html", "index.html", "text/html" },
-    { "/index.html", "index_html", "index.html", "text/html" },
-    { "/js/juce/index.js", "index_js", "js/juce/index.js", "text/javascript" },
-    { "/js/juce/check_native_interop.js", "check_native_interop_js", "js/juce/check_native_interop.js", "text/javascript" },
-    { "/fonts/barlow500.woff2", "barlow500_woff2", "fonts/barlow500.woff2", "font/woff2" },
-    { "/fonts/barlow600.woff2", "barlow600_woff2", "fonts/barlow600.woff2", "font/woff2" },
-    { "/fonts/barlow700.woff2", "barlow700_woff2", "fonts/barlow700.woff2", "font/woff2" },
-    { "/fonts/inter.woff2", "inter_woff2", "fonts/inter.woff2", "font/woff2" },
-};
-
 std::string captureDebugOutput (const juce::String& path, bool& found)
 {
     testing::internal::CaptureStderr();
     found = getResource (path).has_value();
     return testing::internal::GetCapturedStderr();
 }
+
+// The embedded files in the order the table first names them.
+std::vector<const WebResourceEntry*> embeddedFiles()
+{
+    std::vector<const WebResourceEntry*> files;
+    std::set<std::string> seen;
+    for (const auto& entry : webResourceTable())
+        if (seen.insert (entry.resourceName).second)
+            files.push_back (&entry);
+    return files;
+}
 } // namespace
 
 TEST (WebResources, EveryListedPathServesItsEmbeddedFileWithItsMimeType)
 {
-    for (const auto& file : servedFiles)
+    for (const auto& file : webResourceTable())
     {
         SCOPED_TRACE (file.path);
         int size = 0;
@@ -58,19 +53,34 @@ TEST (WebResources, EveryListedPathServesItsEmbeddedFileWithItsMimeType)
     }
 }
 
+TEST (WebResources, ThePageIsServedAtTheRootAndUnderItsName)
+{
+    const auto root = getResource ("/");
+    const auto named = getResource ("/index.html");
+    ASSERT_TRUE (root.has_value() && named.has_value());
+    EXPECT_EQ (root->mimeType, "text/html");
+    EXPECT_EQ (root->data, named->data);
+    EXPECT_EQ (root->data.size(), static_cast<size_t> (BinaryData::index_htmlSize));
+}
+
 TEST (WebResources, FontHeadersStateTheEmbeddedLength)
 {
-    for (const auto* name : { "barlow500_woff2", "barlow600_woff2", "barlow700_woff2", "inter_woff2" })
+    int fonts = 0;
+    for (const auto* file : embeddedFiles())
     {
-        SCOPED_TRACE (name);
+        if (std::string (file->mimeType) != "font/woff2")
+            continue;
+        SCOPED_TRACE (file->resourceName);
+        ++fonts;
         int size = 0;
-        const auto* bytes = reinterpret_cast<const unsigned char*> (BinaryData::getNamedResource (name, size));
+        const auto* bytes = reinterpret_cast<const unsigned char*> (BinaryData::getNamedResource (file->resourceName, size));
         ASSERT_GE (size, 12);
         EXPECT_EQ (std::string (reinterpret_cast<const char*> (bytes), 4), "wOF2");
         const auto declared = (std::uint32_t { bytes[8] } << 24) | (std::uint32_t { bytes[9] } << 16)
                               | (std::uint32_t { bytes[10] } << 8) | std::uint32_t { bytes[11] };
         EXPECT_EQ (declared, static_cast<std::uint32_t> (size));
     }
+    EXPECT_GT (fonts, 0);
 }
 
 TEST (WebResources, UnlistedPathsAreNotFoundAndReportedOnce)
@@ -84,32 +94,57 @@ TEST (WebResources, UnlistedPathsAreNotFoundAndReportedOnce)
     }
 }
 
-TEST (WebResources, EmbeddedSetIsTheSevenFilesInServingOrder)
+TEST (WebResources, EmbeddedSetIsTheListedFilesInServingOrder)
 {
-    const char* const names[] = { "index_html", "index_js", "check_native_interop_js", "barlow500_woff2", "barlow600_woff2", "barlow700_woff2", "inter_woff2" };
-    const char* const fileNames[] = { "index.html", "index.js", "check_native_interop.js", "barlow500.woff2", "barlow600.woff2", "barlow700.woff2", "inter.woff2" };
-    ASSERT_EQ (BinaryData::namedResourceListSize, 7);
+    const auto files = embeddedFiles();
+    ASSERT_EQ (BinaryData::namedResourceListSize, static_cast<int> (files.size()));
 
-    for (int i = 0; i < 7; ++i)
+    for (size_t i = 0; i < files.size(); ++i)
     {
-        EXPECT_STREQ (BinaryData::namedResourceList[i], names[i]);
-        EXPECT_STREQ (BinaryData::originalFilenames[i], fileNames[i]);
+        SCOPED_TRACE (files[i]->stagedFile);
+        EXPECT_STREQ (BinaryData::namedResourceList[i], files[i]->resourceName);
+        EXPECT_EQ (BinaryData::originalFilenames[i], std::filesystem::path (files[i]->stagedFile).filename().string());
     }
 }
 
 TEST (WebResources, LookupIsByResourceNameNotFileName)
 {
+    const auto& file = *embeddedFiles().back();
+    const auto fileName = std::filesystem::path (file.stagedFile).filename().string();
+    ASSERT_NE (fileName, std::string (file.resourceName));
+
     int size = -1;
-    EXPECT_EQ (BinaryData::getNamedResource ("index.html", size), nullptr);
+    EXPECT_EQ (BinaryData::getNamedResource (fileName.c_str(), size), nullptr);
     EXPECT_EQ (size, 0);
 
-    EXPECT_EQ (BinaryData::getNamedResource ("inter_woff2", size), BinaryData::inter_woff2);
-    EXPECT_EQ (size, BinaryData::inter_woff2Size);
+    EXPECT_EQ (BinaryData::getNamedResource (file.resourceName, size), file.data);
+    EXPECT_EQ (size, file.size);
 
     size = -1;
     EXPECT_EQ (BinaryData::getNamedResource ("", size), nullptr);
     EXPECT_EQ (size, 0);
 
-    EXPECT_STREQ (BinaryData::getNamedResourceOriginalFilename ("barlow700_woff2"), "barlow700.woff2");
-    EXPECT_EQ (BinaryData::getNamedResourceOriginalFilename ("barlow700.woff2"), nullptr);
+    EXPECT_EQ (BinaryData::getNamedResourceOriginalFilename (file.resourceName), fileName);
+    EXPECT_EQ (BinaryData::getNamedResourceOriginalFilename (fileName.c_str()), nullptr);
+}
+
+// The contract module is joined into the page; everything else the build
+// stages for the page must be served, or the plug-in's page would miss it.
+TEST (WebResources, EveryStagedFileIsServed)
+{
+    std::set<std::string> listed;
+    for (const auto& entry : webResourceTable())
+        listed.insert (entry.stagedFile);
+
+    const std::filesystem::path staged (HALVORINE_STAGED_WEB_DIR);
+    for (const auto& item : std::filesystem::recursive_directory_iterator (staged))
+    {
+        if (! item.is_regular_file())
+            continue;
+        const auto relative = std::filesystem::relative (item.path(), staged).generic_string();
+        if (relative != "contract.mjs")
+        {
+            EXPECT_TRUE (listed.contains (relative)) << relative << " is staged but not served";
+        }
+    }
 }

@@ -237,7 +237,7 @@ class Batch(unittest.TestCase):
 
     def test_help_lists_every_option_with_an_example(self):
         text = run("--help").stdout.decode()
-        for option in ("--jobs", "--block", "--format", "--target", "--log", "--quiet", "--album", "--summary", "--merge", "--plot", "Examples"):
+        for option in ("--jobs", "--block", "--format", "--target", "--log", "--quiet", "--album", "--summary", "--merge", "--plot", "--report", "Examples"):
             self.assertIn(option, text)
 
     def test_readme_lists_the_presets_the_tool_has(self):

@@ -37,6 +37,9 @@ struct AlbumFigures
     float maxTruePeak = -100.0f;
 };
 
+// How plots and reports name an album.
+inline std::string albumTitle (int files) { return "Album of " + std::to_string (files) + " files"; }
+
 // Parts pooled in the order they are added. Sums of energies are floating
 // point, so the same parts in the same order give the same figures bit for bit.
 class Album

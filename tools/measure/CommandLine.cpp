@@ -61,6 +61,8 @@ Examples:
   halvorine-measure --merge a.jsonl b.jsonl       the album of both runs, as one run gives it
   halvorine-measure --album --plot album.svg --target -14 album/
                                                   the album's loudness over time, in a browser
+  halvorine-measure --report qc/ --target ebu-r128 episodes/
+                                                  a page, a CSV and a JSON summary per file, and qc/index.html
   halvorine-measure --log --block 64 take.wav     readings every 100 ms, in host blocks of 64 samples
   halvorine-measure --layout L,R,C,LFE,Ls,Rs mix.wav
                                                   a six-channel file whose header names no speakers
@@ -96,6 +98,9 @@ std::variant<ToolOptions, int> parseCommandLine (int argc, char** argv)
     app.add_option ("--summary", options.summaryFile, "Writes each file's part of an album (gating data and maxima) to this file, for --merge later");
     app.add_flag ("--merge", options.merge, "The FILEs are summaries written by --summary (by runs over parts of a catalogue): prints the album of all of them, as one run would");
     app.add_option ("--plot", options.plot, "Draws loudness over time as SVG: with --album or one input, into this file; else into this folder, a NAME.svg per input");
+    app.add_option ("--report", options.report, "Writes into this folder, per file (and for the album), a page to open in any browser (the plot, "
+                                                "the readings and the target's verdict), NAME.csv of the readings every 100 ms and NAME.json of "
+                                                "the readings at the end; index.html links every page. Existing files are kept: new names get -2, -3...");
     std::string layout;
     auto* layoutOption = app.add_option ("--layout", layout, layoutHelp())->option_text ("LAYOUT");
     app.add_flag ("--dual-mono", options.measure.dualMono, "Measures a mono file as it plays on two speakers, its channel as both left and right: 3.01 LU louder than mono");
@@ -116,9 +121,10 @@ std::variant<ToolOptions, int> parseCommandLine (int argc, char** argv)
             if (! options.measure.layout)
                 throw CLI::ValidationError ("--layout", "'" + layout + "' is neither a layout's name (mono, stereo, 5.0, 5.1, 7.0, 7.1) nor a list of speakers holding L and R, such as L,R,C,LFE,Ls,Rs");
         }
-        if (options.merge && (*logFlag || ! options.summaryFile.empty() || ! options.plot.empty()))
-            throw CLI::ValidationError ("--merge", "merges summaries into an album; it measures no audio, so --log, --summary and --plot do not apply");
-        options.measure.keepPlotPoints = ! options.plot.empty();
+        if (options.merge && (*logFlag || ! options.summaryFile.empty() || ! options.plot.empty() || ! options.report.empty()))
+            throw CLI::ValidationError ("--merge", "merges summaries into an album; it measures no audio, so --log, --summary, --plot and --report do not apply");
+        options.measure.keepPlotPoints = ! options.plot.empty() || ! options.report.empty();
+        options.measure.keepTake = ! options.report.empty();
         options.album = options.album || options.merge;
         options.measure.keepAlbumPart = options.album || ! options.summaryFile.empty();
         if (*logFlag && options.format != OutputFormat::json)

@@ -21,6 +21,7 @@ struct ToolOptions
     std::string summaryFile;
     bool merge = false;
     std::string plot;
+    std::string report;
 };
 
 // Exit statuses, for scripts and CI.

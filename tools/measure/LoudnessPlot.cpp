@@ -1,8 +1,7 @@
 #include "LoudnessPlot.h"
 
+#include "MarkupText.h"
 #include "meter/Loudness.h"
-
-#include <juce_core/juce_core.h>
 
 #include <algorithm>
 #include <cmath>
@@ -21,11 +20,6 @@ std::string fixed (double value)
     char text[32];
     std::snprintf (text, sizeof text, "%.1f", value);
     return text;
-}
-
-std::string escaped (const std::string& text)
-{
-    return juce::String::fromUTF8 (text.c_str()).replace ("&", "&amp;").replace ("<", "&lt;").replace (">", "&gt;").replace ("\"", "&quot;").toStdString();
 }
 
 struct Scale
@@ -70,6 +64,13 @@ std::string horizontal (double y, const std::string& style)
 }
 } // namespace
 
+void appendToPlot (PlotData& album, const std::vector<PlotPoint>& points)
+{
+    if (! album.points.empty())
+        album.joins.push_back (static_cast<double> (album.points.size()) / pointsPerSecond);
+    album.points.insert (album.points.end(), points.begin(), points.end());
+}
+
 std::string loudnessPlotSvg (const PlotData& plot, const std::optional<DeliveryTarget>& target)
 {
     const double seconds = std::max (0.1, static_cast<double> (plot.points.size()) / pointsPerSecond);
@@ -80,7 +81,7 @@ std::string loudnessPlotSvg (const PlotData& plot, const std::optional<DeliveryT
     std::string svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + fixed (width) + "\" height=\"" + fixed (height)
                       + "\" viewBox=\"0 0 " + fixed (width) + " " + fixed (height) + "\" font-family=\"sans-serif\" font-size=\"11\">\n"
                       + "<rect width=\"100%\" height=\"100%\" fill=\"#fbfaf6\"/>\n"
-                      + "<text x=\"" + fixed (left) + "\" y=\"22\" font-size=\"14\">" + escaped (plot.title) + "</text>\n";
+                      + "<text x=\"" + fixed (left) + "\" y=\"22\" font-size=\"14\">" + markupEscaped (plot.title) + "</text>\n";
 
     for (double level = 0.0; level >= floor; level -= 6.0)
         svg += horizontal (scale.y (level), "stroke=\"#ddd\"") + "<text x=\"" + fixed (left - 6) + "\" y=\"" + fixed (scale.y (level) + 4)
@@ -95,7 +96,7 @@ std::string loudnessPlotSvg (const PlotData& plot, const std::optional<DeliveryT
     if (target)
         svg += "<rect x=\"" + fixed (left) + "\" width=\"" + fixed (plotWidth) + "\" y=\"" + fixed (scale.y (target->lufs + target->tolerance))
                + "\" height=\"" + fixed (scale.y (target->lufs - target->tolerance) - scale.y (target->lufs + target->tolerance))
-               + "\" fill=\"#3a9a5b\" fill-opacity=\"0.18\"><title>target " + escaped (target->name) + "</title></rect>\n";
+               + "\" fill=\"#3a9a5b\" fill-opacity=\"0.18\"><title>target " + markupEscaped (target->name) + "</title></rect>\n";
     for (const auto join : plot.joins)
         svg += "<line x1=\"" + fixed (scale.x (join)) + "\" x2=\"" + fixed (scale.x (join)) + "\" y1=\"" + fixed (top) + "\" y2=\""
                + fixed (top + plotHeight) + "\" stroke=\"#999\" stroke-dasharray=\"2 3\"/>\n";

@@ -23,6 +23,10 @@ struct PlotData
     float integrated = -300.0f;
 };
 
+// Adds a file's points after those of the files before it in an album,
+// marking the join.
+void appendToPlot (PlotData& album, const std::vector<PlotPoint>& points);
+
 // Loudness over time as a self-contained SVG: momentary and short-term
 // loudness, the integrated level, the target's band and the moments whose true
 // peak goes over the ceiling (the target's, or 0 dBTP without one).

@@ -6,20 +6,10 @@
 #include "meter/MeterEngine.h"
 
 #include <algorithm>
-#include <array>
-#include <charconv>
 #include <cmath>
 
 namespace
 {
-template <typename Number>
-std::string shortest (Number value)
-{
-    std::array<char, 32> text {};
-    const auto result = std::to_chars (text.data(), text.data() + text.size(), value);
-    return std::string (text.data(), result.ptr);
-}
-
 std::string fieldsOf (const MeterSnapshot& snapshot)
 {
     std::string fields;
@@ -59,17 +49,20 @@ juce::int64 logPosition (int n, double rate, juce::int64 total)
     const double at = std::ceil (static_cast<double> (n) * rate / 10.0);
     return at <= static_cast<double> (total) ? static_cast<juce::int64> (at) : total + 1;
 }
-} // namespace
 
-// Readings are 32-bit floats, positions and rates are doubles; each keeps
-// exactly the digits that read back as itself. JSON has no infinity or NaN:
-// a value that is not finite is no value.
-std::string jsonNumber (double value) { return std::isfinite (value) ? shortest (value) : "null"; }
-std::string jsonNumber (float value) { return std::isfinite (value) ? shortest (value) : "null"; }
+std::vector<LoudnessHistory::Point> allPointsOf (const LoudnessHistory& history)
+{
+    std::vector<LoudnessHistory::Point> all, piece (4096);
+    LoudnessHistory::Cursor cursor;
+    while (const auto count = history.read (cursor, piece))
+        all.insert (all.end(), piece.begin(), piece.begin() + static_cast<std::ptrdiff_t> (count));
+    return all;
+}
+} // namespace
 
 std::string jsonQuoted (const juce::String& text)
 {
-    return juce::JSON::toString (juce::var (text)).toStdString();
+    return jsonQuoted (std::string_view (text.toRawUTF8()));
 }
 
 FileMeasurement measureFile (const juce::File& file,
@@ -165,6 +158,8 @@ FileMeasurement measureFile (const juce::File& file,
     result.last = snapshotOf (engine.readings());
     result.maxSamplePeak = maxima.samplePeak;
     result.maxTruePeak = maxima.truePeak;
+    if (options.keepTake)
+        result.takePoints = allPointsOf (engine.history());
 
     if (options.keepAlbumPart)
     {

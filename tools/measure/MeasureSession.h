@@ -3,7 +3,9 @@
 #include "AlbumSummary.h"
 #include "LoudnessPlot.h"
 #include "MeterReadings.h"
+#include "TextValues.h"
 #include "meter/ChannelLayout.h"
+#include "meter/LoudnessHistory.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -20,6 +22,7 @@ struct MeasureOptions
     std::optional<ChannelLayout> layout;
     // A mono file measured as it plays on two speakers: its channel as both left and right.
     bool dualMono = false;
+    bool keepTake = false;
 };
 
 // What one input gave: its readings at the end, or why it could not be
@@ -41,6 +44,7 @@ struct FileMeasurement
     float maxTruePeak = -100.0f;
     std::optional<AlbumPart> albumPart;
     std::vector<PlotPoint> plotPoints;
+    std::vector<LoudnessHistory::Point> takePoints; // the engine's history of the file
 
     bool measured() const { return ! problem.has_value(); }
 };
@@ -52,8 +56,4 @@ FileMeasurement measureFile (const juce::File& file,
                              const MeasureOptions& options,
                              juce::AudioFormatManager& formats);
 
-// The JSON text of a number: the shortest that reads back as the same value;
-// null when it is not finite.
-std::string jsonNumber (double value);
-std::string jsonNumber (float value);
 std::string jsonQuoted (const juce::String& text);

@@ -226,6 +226,15 @@ private:
 };
 } // namespace
 
+std::vector<ShownValue> shownValues (const Record& record)
+{
+    std::vector<ShownValue> shown;
+    for (const auto& column : tableColumns)
+        if (const auto* field = findField (record, column.key))
+            shown.push_back ({ std::string (column.heading), cellText (column, field->value) });
+    return shown;
+}
+
 std::unique_ptr<RecordWriter> makeRecordWriter (OutputFormat format, std::ostream& out, const std::vector<std::string>& keys)
 {
     switch (format)

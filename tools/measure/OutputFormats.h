@@ -23,3 +23,13 @@ public:
 
 // `keys` are the columns that CSV and the table lay out before the first record.
 std::unique_ptr<RecordWriter> makeRecordWriter (OutputFormat format, std::ostream& out, const std::vector<std::string>& keys);
+
+// A record's values as the table shows them, one per column the record has:
+// the column's heading and the value in the page's units, one decimal.
+struct ShownValue
+{
+    std::string heading;
+    std::string text;
+};
+
+std::vector<ShownValue> shownValues (const Record& record);

@@ -2,6 +2,8 @@
 #include "InputWalk.h"
 #include "MeasureQueue.h"
 #include "ProgressLine.h"
+#include "ReportFolder.h"
+#include "WrittenText.h"
 
 #include <fstream>
 #include <iostream>
@@ -30,17 +32,6 @@ int mergeSummaries (const ToolOptions& options)
     const auto record = albumRecord (album.figures(), options.target);
     makeRecordWriter (options.format, std::cout, albumRecordKeys (options.target.has_value()))->write (record);
     return passes (record) ? exitStatus::ok : exitStatus::targetMissed;
-}
-
-bool writeText (const juce::File& file, const std::string& text)
-{
-    file.getParentDirectory().createDirectory();
-    std::ofstream out (file.getFullPathName().toStdString(), std::ios::binary | std::ios::trunc);
-    out << text;
-    out.flush();
-    if (! out)
-        std::cerr << "halvorine-measure: cannot write " << file.getFullPathName().toStdString() << '\n';
-    return static_cast<bool> (out);
 }
 
 // Where each input's own plot goes when there are several: NAME.svg in the
@@ -93,6 +84,10 @@ int main (int argc, char** argv)
     ProgressLine progress (std::cerr, ! options.quiet && standardErrorIsTerminal());
     const auto writer = makeRecordWriter (options.format, std::cout, columnsFor (options));
 
+    std::optional<ReportFolder> reports;
+    if (! options.report.empty())
+        reports.emplace (named (options.report), options.target, options.album);
+
     Album album;
     const bool onePlot = options.album || inputs.size() == 1;
     PlotData albumPlot;
@@ -111,12 +106,16 @@ int main (int argc, char** argv)
             {
                 std::cerr << "halvorine-measure: cannot read " << file.name.toStdString() << ": " << *file.problem << '\n';
                 allMeasured = false;
+                if (reports)
+                    reports->addUnreadable (file.name, *file.problem);
                 return;
             }
             std::cout << file.logLines;
             const auto record = fileRecord (file, options.target);
             allPass = passes (record) && allPass;
             writer->write (record);
+            if (reports)
+                allMeasured = reports->add (file, record) && allMeasured;
 
             if (file.albumPart)
             {
@@ -130,9 +129,7 @@ int main (int argc, char** argv)
             if (onePlot)
             {
                 albumPlot.title = options.album ? "Album" : file.name.toStdString();
-                if (! albumPlot.points.empty())
-                    albumPlot.joins.push_back (static_cast<double> (albumPlot.points.size()) / 10.0);
-                albumPlot.points.insert (albumPlot.points.end(), file.plotPoints.begin(), file.plotPoints.end());
+                appendToPlot (albumPlot, file.plotPoints);
                 albumPlot.integrated = file.last[readingIndex ("lufsI")];
                 return;
             }
@@ -151,11 +148,16 @@ int main (int argc, char** argv)
         const auto record = albumRecord (figures, options.target);
         allPass = passes (record) && allPass;
         writer->write (record);
+        if (reports)
+            allMeasured = reports->addAlbum (record, figures.files) && allMeasured;
         albumPlot.integrated = figures.lufsI;
-        albumPlot.title = "Album of " + std::to_string (figures.files) + " files";
+        albumPlot.title = albumTitle (figures.files);
     }
     if (! options.plot.empty() && onePlot && ! inputs.empty())
         allMeasured = writeText (named (options.plot), loudnessPlotSvg (albumPlot, options.target)) && allMeasured;
+
+    if (reports && ! inputs.empty())
+        allMeasured = reports->writeIndex() && allMeasured;
 
     if (summary.is_open() && ! summary.flush())
     {
