@@ -147,7 +147,8 @@ void LoudnessMeter::processWith (const float* const* channels, int numChannels, 
     const float* right = channels[front.right];
     const int frontChannels = front.left != front.right ? 2 : 1;
     // Channels the block does not hold add nothing; their sums stay as they are.
-    const auto others = front.wholeLayout ? channels : nullptr;
+    // Stereo and mono have none, and skip them without a call.
+    const auto others = front.wholeLayout && weightedOthers > 0 ? channels : nullptr;
 
     if (riders != nullptr && frontChannels == 2)
     {
@@ -157,7 +158,8 @@ void LoudnessMeter::processWith (const float* const* channels, int numChannels, 
         inStretches (numSamples, frontChannels, [&] (int done, int stretch)
                      {
                          stereo::run (left + done, right + done, stretch, filters, needles, truePeaks);
-                         addOthers (others, done, stretch);
+                         if (others != nullptr)
+                             addOthers (others, done, stretch);
                      });
         return;
     }
@@ -174,20 +176,20 @@ void LoudnessMeter::processWith (const float* const* channels, int numChannels, 
         inStretches (numSamples, frontChannels, [&] (int done, int stretch)
                      {
                          addKWeightedEnergy (shelf, highPass, left + done, right + done, stretch, runningSum);
-                         addOthers (others, done, stretch);
+                         if (others != nullptr)
+                             addOthers (others, done, stretch);
                      });
     else
         inStretches (numSamples, frontChannels, [&] (int done, int stretch)
                      {
                          addKWeightedEnergy (shelf[0], highPass[0], left + done, stretch, runningSum[0]);
-                         addOthers (others, done, stretch);
+                         if (others != nullptr)
+                             addOthers (others, done, stretch);
                      });
 }
 
 void LoudnessMeter::addOthers (const float* const* channels, int done, int stretch) noexcept
 {
-    if (channels == nullptr)
-        return;
     for (int o = 0; o < weightedOthers; ++o)
     {
         const auto i = (size_t) o;

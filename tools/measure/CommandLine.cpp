@@ -98,12 +98,12 @@ std::variant<ToolOptions, int> parseCommandLine (int argc, char** argv)
     app.add_option ("--summary", options.summaryFile, "Writes each file's part of an album (gating data and maxima) to this file, for --merge later");
     app.add_flag ("--merge", options.merge, "The FILEs are summaries written by --summary (by runs over parts of a catalogue): prints the album of all of them, as one run would");
     app.add_option ("--plot", options.plot, "Draws loudness over time as SVG: with --album or one input, into this file; else into this folder, a NAME.svg per input");
-    std::string layout;
-    auto* layoutOption = app.add_option ("--layout", layout, layoutHelp())->option_text ("LAYOUT");
-    app.add_flag ("--dual-mono", options.measure.dualMono, "Measures a mono file as it plays on two speakers, its channel as both left and right: 3.01 LU louder than mono");
     app.add_option ("--report", options.report, "Writes into this folder, per file (and for the album), a page to open in any browser (the plot, "
                                                 "the readings and the target's verdict), NAME.csv of the readings every 100 ms and NAME.json of "
                                                 "the readings at the end; index.html links every page. Existing files are kept: new names get -2, -3...");
+    std::string layout;
+    auto* layoutOption = app.add_option ("--layout", layout, layoutHelp())->option_text ("LAYOUT");
+    app.add_flag ("--dual-mono", options.measure.dualMono, "Measures a mono file as it plays on two speakers, its channel as both left and right: 3.01 LU louder than mono");
     app.add_flag ("-q,--quiet", options.quiet, "No progress line on standard error (it only shows on a terminal anyway)");
 
     try

@@ -3,8 +3,8 @@
 #include "AlbumSummary.h"
 #include "LoudnessPlot.h"
 #include "MeterReadings.h"
-#include "meter/ChannelLayout.h"
 #include "TextValues.h"
+#include "meter/ChannelLayout.h"
 #include "meter/LoudnessHistory.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
