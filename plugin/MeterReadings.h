@@ -36,6 +36,9 @@ inline constexpr std::array meterReadings {
     MeterReading { "maxMomentary", 2, &Readings::maxMomentary },
     MeterReading { "maxShortTerm", 2, &Readings::maxShortTerm },
     MeterReading { "plr", 2, &Readings::peakToLoudness },
+    // Beyond the front pair: the highest true peak of every other channel, for
+    // the page's highest true peak on a surround bus.
+    MeterReading { "tpOther", 2, &Readings::otherTruePeak, linearToDbfs },
 };
 
 static_assert (

@@ -1,11 +1,22 @@
 #pragma once
 
-// Whether a page that has not said it started should be loaded again. A web
-// view on a starved machine, or one whose first load was lost between the web
-// engine's processes, can leave the window blank for good; the page's start
-// event is the one sign that it runs. Only time the view is shown counts, and
-// each reload waits twice as long as the last, so a page that is merely slow
-// on a loaded machine is not reloaded over and over.
+// What to do about a page that has not said it drew. A web view on a starved
+// machine, one whose first load was lost between the web engine's processes,
+// or one whose engine never shows the view, can leave the window blank for
+// good; the page's first frame drawn while shown is the one sign that the
+// window shows it. A load gone astray is mended by loading the page
+// again; a view whose engine or embedding went wrong is not, so the remedies
+// take turns: a reload first, then a new view with an engine of its own. Only
+// time the view is shown counts, and each wait is twice the last until the
+// page starts, so a page that is merely slow on a loaded machine is not
+// disturbed over and over.
+enum class PageRemedy
+{
+    none,
+    reload,
+    newView
+};
+
 class PageStartWatch
 {
 public:
@@ -17,27 +28,32 @@ public:
     {
     }
 
-    // A new view is loading its page.
+    // A view is loading its page: a new one, or the same one again.
     void loading() noexcept
     {
         started = false;
         waitedMs = 0;
-        waitMs = firstWaitMs;
     }
 
-    void pageStarted() noexcept { started = true; }
+    // The page drew on screen; the next page that loads waits the first interval again.
+    void pageDrawn() noexcept
+    {
+        started = true;
+        waitMs = firstWaitMs;
+        remediesTried = 0;
+    }
 
-    // One tick of the shown view: true when its page is overdue and should load again.
-    bool shouldReload() noexcept
+    // One tick of the shown view: what to do about a page that is overdue.
+    PageRemedy remedy() noexcept
     {
         if (started)
-            return false;
+            return PageRemedy::none;
         waitedMs += tickMs;
         if (waitedMs < waitMs)
-            return false;
+            return PageRemedy::none;
         waitedMs = 0;
         waitMs = waitMs < longestWaitMs / 2 ? waitMs * 2 : longestWaitMs;
-        return true;
+        return ++remediesTried % 2 == 1 ? PageRemedy::reload : PageRemedy::newView;
     }
 
 private:
@@ -45,4 +61,5 @@ private:
     bool started = false;
     int waitedMs = 0;
     int waitMs = firstWaitMs;
+    int remediesTried = 0;
 };

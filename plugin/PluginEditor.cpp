@@ -2,6 +2,7 @@
 
 #include "ContractText.h"
 #include "EngineStoppedNotice.h"
+#include "MainBus.h"
 #include "MeterPayload.h"
 #include "WebEngineLifetime.h"
 #include "WebResources.h"
@@ -108,6 +109,11 @@ juce::WebBrowserComponent::Options QuorvelAudioProcessorEditor::makeWebViewOptio
                                 if (editor != nullptr)
                                     editor->pageStarted();
                             })
+        .withEventListener (juceText (contract::fromPage::pageDrawn), [editor] (const juce::var&)
+                            {
+                                if (editor != nullptr)
+                                    editor->pageStartWatch.pageDrawn();
+                            })
         .withEventListener (juceText (contract::fromPage::setView), [editor] (const juce::var& payload)
                             {
                                 if (editor != nullptr)
@@ -206,15 +212,35 @@ void QuorvelAudioProcessorEditor::timerCallback()
     if (! webView->isVisible())
         return;
 
-    if (pageStartWatch.shouldReload())
-        webView->goToURL (juce::WebBrowserComponent::getResourceProviderRoot());
+    // A minimised window draws nothing, and its page rightly shows no frame.
+    const auto* peer = getPeer();
+    switch (peer != nullptr && peer->isMinimised() ? PageRemedy::none : pageStartWatch.remedy())
+    {
+        case PageRemedy::none:
+            break;
+        case PageRemedy::reload:
+            webView->goToURL (juce::WebBrowserComponent::getResourceProviderRoot());
+            break;
+        case PageRemedy::newView:
+            dropWebView();
+            createWebViewOnceShowing();
+            return;
+    }
 
     static const juce::Identifier viewEvent { juceText (contract::toPage::view) }, hostScaleEvent { juceText (contract::toPage::hostScale) },
-        meterEvent { juceText (contract::toPage::meter) }, historyEvent { juceText (contract::toPage::history) };
+        meterEvent { juceText (contract::toPage::meter) }, historyEvent { juceText (contract::toPage::history) },
+        layoutEvent { juceText (contract::toPage::layout) };
     if (const auto view = processorRef.pageView.load(); view != viewOnPage)
     {
         viewOnPage = view;
         webView->emitEventIfBrowserIsVisible (viewEvent, juce::JSON::toString (nameOf (view)));
+    }
+
+    // The host may change the buses while the window is open.
+    if (const auto layout = layoutNameOf (processorRef.getChannelLayoutOfBus (true, 0)); layout != layoutOnPage)
+    {
+        layoutOnPage = layout;
+        webView->emitEventIfBrowserIsVisible (layoutEvent, juce::JSON::toString (layout));
     }
 
     // The page sizes itself to the window; the host's factor tells it which
@@ -259,8 +285,8 @@ void QuorvelAudioProcessorEditor::startWebViewAgain()
 
 void QuorvelAudioProcessorEditor::pageStarted()
 {
-    pageStartWatch.pageStarted();
     viewOnPage.reset();
+    layoutOnPage.reset();
     hostScaleOwed = true;
     meterChanges.pageStarted();
     historyFeed.pageStarted();

@@ -100,6 +100,7 @@ private:
     // window last saved: a state the host restores while the window is open
     // changes the processor's, and the next tick brings the page and the window to it.
     std::optional<PageView> viewOnPage;
+    std::optional<juce::String> layoutOnPage;
     double savedScale = 1.0;
     bool hostScaleOwed = false;
     int designedHeight = editorScale::faceHeight;

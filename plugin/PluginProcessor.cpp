@@ -2,13 +2,14 @@
 
 #include "ContractText.h"
 #include "EditorScale.h"
+#include "MainBus.h"
 #include "PluginEditor.h"
 #include "contract/Parameters.h"
 
 QuorvelAudioProcessor::QuorvelAudioProcessor()
     : AudioProcessor (BusesProperties()
-                          .withInput ("Input", juce::AudioChannelSet::stereo(), true)
-                          .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
+                          .withInput ("Input", defaultMainBus(), true)
+                          .withOutput ("Output", defaultMainBus(), true)),
       apvts (*this, nullptr, "Parameters", createParameterLayout())
 {
 }
@@ -42,7 +43,8 @@ const juce::String QuorvelAudioProcessor::getName() const { return "Halvorine"; 
 
 void QuorvelAudioProcessor::prepareToPlay (double sampleRate, int)
 {
-    engine.prepare (sampleRate, getTotalNumInputChannels());
+    const auto layout = channelLayoutOf (getChannelLayoutOfBus (true, 0));
+    engine.prepare (sampleRate, layout.value_or (ChannelLayout::forChannelCount (getTotalNumInputChannels())));
     published.publish (engine.readings());
 }
 
@@ -135,7 +137,7 @@ bool QuorvelAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) 
     if (in != out)
         return false;
 
-    return out == juce::AudioChannelSet::mono() || out == juce::AudioChannelSet::stereo();
+    return std::ranges::find (measuredMainBuses(), out) != measuredMainBuses().end();
 }
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()

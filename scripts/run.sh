@@ -18,9 +18,9 @@ install_bundle() {
     cp -R "$bundle" "$dir/"
     echo "Installed $(basename "$bundle") into $dir"
 }
-artefacts="$build/plugin/Halvorine_artefacts/Release"
-install_bundle "$artefacts/VST3/Halvorine.vst3" "$HOME/.vst3"
-install_bundle "$artefacts/LV2/Halvorine.lv2" "$HOME/.lv2"
+install_bundle "$build/plugin/Halvorine_artefacts/Release/VST3/Halvorine.vst3" "$HOME/.vst3"
+install_bundle "$build/plugin/Halvorine_artefacts/Release/LV2/Halvorine.lv2" "$HOME/.lv2"
+install_bundle "$build/plugin/HalvorineMono_artefacts/Release/LV2/HalvorineMono.lv2" "$HOME/.lv2"
 
 files=("$@")
 if ((${#files[@]} == 0)); then

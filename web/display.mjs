@@ -148,7 +148,7 @@ export function createDisplay(surface, { readings, settings, hit }) {
     // Four segments' parts; each view has its own, as a part keeps what it showed.
     parts: () => [0, 1, 2, 3].map(segmentPart),
     advance(latest) {
-      tpHold = Math.max(tpHold, latest.tpL, latest.tpR);
+      tpHold = Math.max(tpHold, latest.tpL, latest.tpR, latest.tpOther);
     },
     resetTruePeak() {
       tpHold = -100;

@@ -2,13 +2,16 @@
 // otherwise, until wake() is called.
 
 // win: the window; frame(dt) draws one frame, dt seconds after the one
-// before, and returns whether another must follow without a wake.
-export function createFrameLoop(win, frame) {
+// before, and returns whether another must follow without a wake;
+// onFirstShownFrame() is called after the first frame drawn while the page is
+// shown, the one sign that the view shows it at all.
+export function createFrameLoop(win, frame, onFirstShownFrame = () => {}) {
   const doc = win.document;
   // Time of the previous frame; none after the loop has rested.
   let lastT;
   let started = false;
   let pendingFrame = null;
+  let shownFrameReported = false;
 
   function run(t) {
     // A backwards step (the two clocks of animation frames and timers can
@@ -33,7 +36,13 @@ export function createFrameLoop(win, frame) {
       const id = setTimeout(() => due(performance.now()), 33);
       request.cancel = () => clearTimeout(id);
     } else {
-      const id = win.requestAnimationFrame(due);
+      const id = win.requestAnimationFrame((t) => {
+        due(t);
+        if (!shownFrameReported) {
+          shownFrameReported = true;
+          onFirstShownFrame();
+        }
+      });
       request.cancel = () => win.cancelAnimationFrame(id);
     }
     pendingFrame = request;

@@ -20,6 +20,7 @@ namespace toPage
     inline constexpr std::string_view history = "history";
     inline constexpr std::string_view view = "view";
     inline constexpr std::string_view hostScale = "hostScale";
+    inline constexpr std::string_view layout = "layout";
 } // namespace toPage
 
 // From the page to the editor.
@@ -29,6 +30,8 @@ namespace fromPage
     inline constexpr std::string_view setHeight = "setHeight";
     inline constexpr std::string_view setZoom = "setZoom";
     inline constexpr std::string_view pageStarted = "pageStarted";
+    // The page has drawn a frame on screen: its view is neither blank nor hidden.
+    inline constexpr std::string_view pageDrawn = "pageDrawn";
     inline constexpr std::string_view setView = "setView";
     // A native function, which answers the page's call.
     inline constexpr std::string_view returnFocusToHost = "returnFocusToHost";
@@ -39,6 +42,7 @@ inline constexpr std::array eventsToPage {
     NamedEvent { "history", toPage::history },
     NamedEvent { "view", toPage::view },
     NamedEvent { "hostScale", toPage::hostScale },
+    NamedEvent { "layout", toPage::layout },
 };
 
 inline constexpr std::array eventsFromPage {
@@ -46,6 +50,7 @@ inline constexpr std::array eventsFromPage {
     NamedEvent { "setHeight", fromPage::setHeight },
     NamedEvent { "setZoom", fromPage::setZoom },
     NamedEvent { "pageStarted", fromPage::pageStarted },
+    NamedEvent { "pageDrawn", fromPage::pageDrawn },
     NamedEvent { "setView", fromPage::setView },
 };
 

@@ -9,10 +9,12 @@
 #include <algorithm>
 #include <cmath>
 
-void LoudnessMeter::prepare (double effectiveSampleRate, int inputChannels) noexcept
+void LoudnessMeter::prepare (double effectiveSampleRate, const ChannelLayout& layout) noexcept
 {
     sampleRate = effectiveSampleRate;
-    channelCount = inputChannels < 2 ? 1 : 2;
+    measuredLayout = layout.usable() ? layout : ChannelLayout::stereo();
+    frontLeft = measuredLayout.frontLeft();
+    frontRight = measuredLayout.frontRight();
     blockLength = std::max (1, static_cast<int> (std::lround (0.1 * effectiveSampleRate)));
 
     shelfDesign = designKWeightingShelf (effectiveSampleRate);
@@ -22,6 +24,19 @@ void LoudnessMeter::prepare (double effectiveSampleRate, int inputChannels) noex
     {
         shelf[(size_t) c].takeCoefficientsFrom (shelfDesign);
         highPass[(size_t) c].takeCoefficientsFrom (highPassDesign);
+    }
+
+    const auto front = frontOf (measuredLayout.count);
+    weightedOthers = 0;
+    for (int c = 0; c < measuredLayout.count; ++c)
+    {
+        if (c == front.left || c == front.right || ! (measuredLayout.weight (c) > 0.0f))
+            continue;
+        const auto o = (size_t) weightedOthers++;
+        otherChannel[o] = c;
+        otherWeight[o] = static_cast<double> (measuredLayout.weight (c));
+        otherShelf[o].takeCoefficientsFrom (shelfDesign);
+        otherHighPass[o].takeCoefficientsFrom (highPassDesign);
     }
 
     fullReset();
@@ -34,14 +49,21 @@ void LoudnessMeter::clearFilterStates() noexcept
         shelf[(size_t) c].clearState();
         highPass[(size_t) c].clearState();
     }
+    for (int o = 0; o < mostOthers; ++o)
+    {
+        otherShelf[(size_t) o].clearState();
+        otherHighPass[(size_t) o].clearState();
+    }
 }
 
 void LoudnessMeter::clearRunningBlock() noexcept
 {
     runningSum.fill (0.0);
+    otherSum.fill (0.0);
     runningCount = 0;
     stepIndex = 0;
     stepStartSum.fill (0.0);
+    otherStepStartSum.fill (0.0);
     stepStartCount = 0;
 }
 
@@ -58,8 +80,8 @@ void LoudnessMeter::fullReset() noexcept
 {
     clearFilterStates();
     clearRunningBlock();
-    for (auto& channel : blockEnergy)
-        channel.fill (0.0);
+    for (auto& lane : blockEnergy)
+        lane.fill (0.0);
     blockSamples.fill (0);
     writeIndex = 0;
     filledBlocks = 0;
@@ -110,18 +132,34 @@ void LoudnessMeter::process (const float* const* channels, int numChannels, int 
     processWith (channels, numChannels, numSamples, numChannels >= 2 ? &riders : nullptr);
 }
 
+LoudnessMeter::Front LoudnessMeter::frontOf (int numChannels) const noexcept
+{
+    const bool pair = measuredLayout.count > 1 && numChannels > 1;
+    if (numChannels < measuredLayout.count)
+        return { 0, pair ? 1 : 0, false };
+    return { frontLeft, frontRight, true };
+}
+
 void LoudnessMeter::processWith (const float* const* channels, int numChannels, int numSamples, StereoRiders* riders) noexcept
 {
-    const int measured = std::max (1, std::min (channelCount, numChannels));
+    const auto front = frontOf (numChannels);
+    const float* left = channels[front.left];
+    const float* right = channels[front.right];
+    const int frontChannels = front.left != front.right ? 2 : 1;
+    // Channels the block does not hold add nothing; their sums stay as they are.
+    // Stereo and mono have none, and skip them without a call.
+    const auto others = front.wholeLayout && weightedOthers > 0 ? channels : nullptr;
 
-    if (riders != nullptr && measured == 2)
+    if (riders != nullptr && frontChannels == 2)
     {
         const stereo::Filters filters { shelf, highPass, runningSum };
         const stereo::Needles needles { riders->positions, riders->velocities, riders->dt };
         const stereo::TruePeaks truePeaks { riders->truePeakHistories, riders->peaks };
-        inStretches (numSamples, measured, [&] (int done, int stretch)
+        inStretches (numSamples, frontChannels, [&] (int done, int stretch)
                      {
-                         stereo::run (channels[0] + done, channels[1] + done, stretch, filters, needles, truePeaks);
+                         stereo::run (left + done, right + done, stretch, filters, needles, truePeaks);
+                         if (others != nullptr)
+                             addOthers (others, done, stretch);
                      });
         return;
     }
@@ -134,22 +172,35 @@ void LoudnessMeter::processWith (const float* const* channels, int numChannels, 
             riders->peaks[(size_t) c].take (truepeak::measure (channels[c], numSamples, riders->truePeakHistories[(size_t) c].data()));
     }
 
-    if (measured == 2)
-        inStretches (numSamples, measured, [&] (int done, int stretch)
+    if (frontChannels == 2)
+        inStretches (numSamples, frontChannels, [&] (int done, int stretch)
                      {
-                         addKWeightedEnergy (shelf, highPass, channels[0] + done, channels[1] + done, stretch, runningSum);
+                         addKWeightedEnergy (shelf, highPass, left + done, right + done, stretch, runningSum);
+                         if (others != nullptr)
+                             addOthers (others, done, stretch);
                      });
     else
-        inStretches (numSamples, measured, [&] (int done, int stretch)
+        inStretches (numSamples, frontChannels, [&] (int done, int stretch)
                      {
-                         addKWeightedEnergy (shelf[0], highPass[0], channels[0] + done, stretch, runningSum[0]);
+                         addKWeightedEnergy (shelf[0], highPass[0], left + done, stretch, runningSum[0]);
+                         if (others != nullptr)
+                             addOthers (others, done, stretch);
                      });
+}
+
+void LoudnessMeter::addOthers (const float* const* channels, int done, int stretch) noexcept
+{
+    for (int o = 0; o < weightedOthers; ++o)
+    {
+        const auto i = (size_t) o;
+        addKWeightedEnergy (otherShelf[i], otherHighPass[i], channels[otherChannel[i]] + done, stretch, otherSum[i]);
+    }
 }
 
 // Runs the samples through `pass` in stretches that end where the 10 ms
 // steps do, completing each step as it ends.
 template <typename Pass>
-void LoudnessMeter::inStretches (int numSamples, int measuredChannels, Pass&& pass) noexcept
+void LoudnessMeter::inStretches (int numSamples, int frontChannels, Pass&& pass) noexcept
 {
     for (int done = 0; done < numSamples;)
     {
@@ -160,7 +211,7 @@ void LoudnessMeter::inStretches (int numSamples, int measuredChannels, Pass&& pa
 
         // A loop, because at absurdly low rates a step can span no samples.
         while (runningCount >= stepEnd())
-            completeStep (measuredChannels);
+            completeStep (frontChannels);
     }
 }
 
@@ -171,26 +222,35 @@ int LoudnessMeter::stepEnd() const noexcept
     return static_cast<int> (static_cast<std::int64_t> (blockLength) * (stepIndex + 1) / stepsPerBlock);
 }
 
-void LoudnessMeter::completeStep (int measuredChannels) noexcept
+namespace
+{
+double growth (double sum, double atStepStart) noexcept
+{
+    const double e = sum - atStepStart;
+    return std::isfinite (e) && e > 0.0 ? e : 0.0;
+}
+} // namespace
+
+void LoudnessMeter::completeStep (int frontChannels) noexcept
 {
     // The block's sums run on unbroken, exactly as without steps, so the
     // 100 ms readings stay bit for bit what they were; a step's energy is the
     // growth of those sums over it, exact to far below any shown digit.
-    std::array<double, 2> energy {};
-    for (int c = 0; c < measuredChannels; ++c)
-    {
-        const double e = runningSum[(size_t) c] - stepStartSum[(size_t) c];
-        energy[(size_t) c] = std::isfinite (e) && e > 0.0 ? e : 0.0;
-    }
-    momentaryLoudness.add (energy[0], energy[1], runningCount - stepStartCount);
+    MomentaryLoudness::Energies energy {};
+    for (int c = 0; c < frontChannels; ++c)
+        energy[(size_t) c] = growth (runningSum[(size_t) c], stepStartSum[(size_t) c]);
+    for (int o = 0; o < weightedOthers; ++o)
+        energy[2] += otherWeight[(size_t) o] * growth (otherSum[(size_t) o], otherStepStartSum[(size_t) o]);
+    momentaryLoudness.add (energy, runningCount - stepStartCount);
 
     stepStartSum = runningSum;
+    otherStepStartSum = otherSum;
     stepStartCount = runningCount;
     if (++stepIndex == stepsPerBlock)
-        completeBlock (measuredChannels);
+        completeBlock (frontChannels);
 }
 
-void LoudnessMeter::completeBlock (int measuredChannels) noexcept
+void LoudnessMeter::completeBlock (int frontChannels) noexcept
 {
     for (int c = 0; c < 2; ++c)
     {
@@ -201,12 +261,25 @@ void LoudnessMeter::completeBlock (int measuredChannels) noexcept
             highPass[(size_t) c].clearState();
         }
     }
+    double others = 0.0;
+    for (int o = 0; o < weightedOthers; ++o)
+    {
+        const auto i = (size_t) o;
+        if (! std::isfinite (otherSum[i]))
+        {
+            otherSum[i] = 0.0;
+            otherShelf[i].clearState();
+            otherHighPass[i].clearState();
+        }
+        others += otherWeight[i] * otherSum[i];
+    }
 
     const auto w = (size_t) writeIndex;
-    for (int c = 0; c < measuredChannels; ++c)
+    for (int c = 0; c < frontChannels; ++c)
         blockEnergy[(size_t) c][w] = runningSum[(size_t) c];
-    if (measuredChannels == 1)
+    if (frontChannels == 1)
         blockEnergy[1][w] = 0.0;
+    blockEnergy[2][w] = others;
     blockSamples[w] = runningCount;
 
     writeIndex = (writeIndex + 1) % ringSlots;
@@ -239,15 +312,17 @@ double LoudnessMeter::updateShortTerm() noexcept
         return 0.0;
     }
 
-    double e0 = 0.0, e1 = 0.0;
+    double e0 = 0.0, e1 = 0.0, e2 = 0.0;
     for (int s = 0; s < ringSlots; ++s)
     {
         e0 += blockEnergy[0][(size_t) s];
         e1 += blockEnergy[1][(size_t) s];
+        e2 += blockEnergy[2][(size_t) s];
     }
 
+    // Without other channels e2 is exactly 0, and adding it changes no bit.
     const auto n = static_cast<double> (samples);
-    const double q = (e0 / n + 0.0) + e1 / n;
+    const double q = ((e0 / n + 0.0) + e1 / n) + e2 / n;
     shortTermReading = q > 0.0 ? static_cast<float> (loudness::fromMeanSquare (q)) : loudness::noLoudness;
     return q;
 }
@@ -267,7 +342,7 @@ void LoudnessMeter::takeInShortTerm (double meanSquare) noexcept
 
 void LoudnessMeter::addGatingBlock() noexcept
 {
-    double s0 = 0.0, s1 = 0.0;
+    double s0 = 0.0, s1 = 0.0, s2 = 0.0;
     std::int64_t samples = 0;
     int slot = (writeIndex + ringSlots - 1) % ringSlots;
 
@@ -275,6 +350,7 @@ void LoudnessMeter::addGatingBlock() noexcept
     {
         s0 += blockEnergy[0][(size_t) slot];
         s1 += blockEnergy[1][(size_t) slot];
+        s2 += blockEnergy[2][(size_t) slot];
         samples += blockSamples[(size_t) slot];
         slot = slot == 0 ? ringSlots - 1 : slot - 1;
     }
@@ -283,7 +359,7 @@ void LoudnessMeter::addGatingBlock() noexcept
         return;
 
     const auto n = static_cast<double> (samples);
-    const double meanSquare = s0 / n + s1 / n;
+    const double meanSquare = s0 / n + s1 / n + s2 / n;
     if (! (meanSquare > 0.0))
         return;
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Biquad.h"
+#include "ChannelLayout.h"
 #include "Loudness.h"
 #include "LoudnessHistogram.h"
 #include "MomentaryLoudness.h"
@@ -11,8 +12,8 @@
 #include <array>
 #include <cstdint>
 
-// K-weighted loudness of one or two channels: 100 ms block energies on a
-// sample-accurate grid, the momentary loudness of the last 400 ms on steps of
+// K-weighted loudness of the channels of a layout, each weighted as its
+// speaker counts: 100 ms block energies on a sample-accurate grid, the momentary loudness of the last 400 ms on steps of
 // a tenth of a block, the short-term loudness of the last 3 s, the gated
 // integrated loudness and the loudness range, and since the last reset the
 // loudest momentary and short-term values and the peak-to-loudness ratio.
@@ -27,10 +28,26 @@ public:
     using IntegratedHistogram = LoudnessHistogram<1000>;
     using RangeHistogram = LoudnessHistogram<750>;
 
-    void prepare (double effectiveSampleRate, int inputChannels) noexcept;
+    // A layout that is not usable measures as stereo.
+    void prepare (double effectiveSampleRate, const ChannelLayout& layout) noexcept;
+    void prepare (double effectiveSampleRate, int inputChannels) noexcept { prepare (effectiveSampleRate, ChannelLayout::forChannelCount (inputChannels)); }
 
-    // channels[c] for c < numChannels hold numSamples samples each.
+    // channels[c] for c < numChannels hold numSamples samples each, in the
+    // layout's order. A block of fewer channels than the layout is measured
+    // by its first one or two, as a mono or stereo stream.
     void process (const float* const* channels, int numChannels, int numSamples) noexcept;
+
+    // Which channels of a block of numChannels are the front pair (both the
+    // same for one channel) and whether the block holds the whole layout.
+    struct Front
+    {
+        int left, right;
+        bool wholeLayout;
+    };
+    Front frontOf (int numChannels) const noexcept;
+
+    // The layout as measured: the one prepared for, or stereo for one not usable.
+    const ChannelLayout& layout() const noexcept { return measuredLayout; }
 
     // What rides along when measuring a stereo pair: its needles, dt seconds
     // a sample, and its true-peak detectors' histories, each driven exactly as
@@ -58,9 +75,10 @@ public:
         }
     };
 
-    // The same, with the riders of the first two channels (numChannels at
-    // least 2). Measuring stereo they run in the same loop as the K-weighting
-    // filters, which costs little more than the filters alone.
+    // The same, with the riders of the front pair, or of the first two channels
+    // when the front is one channel (numChannels at least 2). On a front pair
+    // they run in the same loop as its K-weighting filters, which costs little
+    // more than the filters alone.
     void process (const float* const* channels, int numChannels, int numSamples, StereoRiders& riders) noexcept;
 
     // The caller's true peak of the audio just processed, as a linear
@@ -87,12 +105,13 @@ public:
     int samplesUntilBlockEnd() const noexcept { return blockLength - runningCount; }
 
     int getBlockLength() const noexcept { return blockLength; }
-    int getChannelCount() const noexcept { return channelCount; }
+    int getChannelCount() const noexcept { return measuredLayout.count; }
     int getFilledBlocks() const noexcept { return filledBlocks; }
     int getWriteIndex() const noexcept { return writeIndex; }
     const Biquad& getShelfDesign() const noexcept { return shelfDesign; }
     const Biquad& getHighPassDesign() const noexcept { return highPassDesign; }
-    double getBlockEnergy (int channel, int slot) const noexcept { return blockEnergy[(size_t) channel][(size_t) slot]; }
+    // In MomentaryLoudness's lanes: the front pair's channels, the others' weighted sum.
+    double getBlockEnergy (int lane, int slot) const noexcept { return blockEnergy[(size_t) lane][(size_t) slot]; }
 
     // The gating data behind the integrated loudness and the range, for
     // readers that pool several measurements into one (an album). Read it
@@ -104,12 +123,16 @@ public:
     static float integratedOf (const IntegratedHistogram& histogram) noexcept;
 
 private:
+    static constexpr std::size_t lanes = MomentaryLoudness::lanes;
+    static constexpr int mostOthers = ChannelLayout::mostChannels - 2;
+
     void processWith (const float* const* channels, int numChannels, int numSamples, StereoRiders* riders) noexcept;
+    void addOthers (const float* const* channels, int done, int stretch) noexcept;
     template <typename Pass>
-    void inStretches (int numSamples, int measuredChannels, Pass&& pass) noexcept;
+    void inStretches (int numSamples, int frontChannels, Pass&& pass) noexcept;
     int stepEnd() const noexcept;
-    void completeStep (int measuredChannels) noexcept;
-    void completeBlock (int measuredChannels) noexcept;
+    void completeStep (int frontChannels) noexcept;
+    void completeBlock (int frontChannels) noexcept;
     double updateShortTerm() noexcept;
     void takeInShortTerm (double meanSquare) noexcept;
     void addGatingBlock() noexcept;
@@ -120,13 +143,27 @@ private:
     void restartMomentaryAndMaxima() noexcept;
 
     double sampleRate = 48000.0;
-    int channelCount = 2;
+    ChannelLayout measuredLayout = ChannelLayout::stereo();
+    // Found once here, as every block asks for them.
+    int frontLeft = 0, frontRight = 1;
     int blockLength = 4800;
     Biquad shelfDesign;
     Biquad highPassDesign;
+
+    // The front pair, filtered side by side.
     std::array<Biquad, 2> shelf {};
     std::array<Biquad, 2> highPass {};
-    std::array<std::array<double, ringSlots>, 2> blockEnergy {};
+
+    // The other channels that count (not the LFE), each filtered alone.
+    int weightedOthers = 0;
+    std::array<int, mostOthers> otherChannel {};
+    std::array<double, mostOthers> otherWeight {};
+    std::array<Biquad, mostOthers> otherShelf {};
+    std::array<Biquad, mostOthers> otherHighPass {};
+    std::array<double, mostOthers> otherSum {};
+    std::array<double, mostOthers> otherStepStartSum {};
+
+    std::array<std::array<double, ringSlots>, lanes> blockEnergy {};
     std::array<int, ringSlots> blockSamples {};
     int writeIndex = 0;
     int filledBlocks = 0;

@@ -6,8 +6,8 @@
 
 void MomentaryLoudness::clear() noexcept
 {
-    stepEnergy0.fill (0.0);
-    stepEnergy1.fill (0.0);
+    for (auto& lane : stepEnergy)
+        lane.fill (0.0);
     stepSamples.fill (0);
     writeIndex = 0;
     filledSteps = 0;
@@ -16,11 +16,11 @@ void MomentaryLoudness::clear() noexcept
     maximumValue = loudness::noLoudness;
 }
 
-void MomentaryLoudness::add (double energy0, double energy1, int samples) noexcept
+void MomentaryLoudness::add (const Energies& energy, int samples) noexcept
 {
     const auto w = (size_t) writeIndex;
-    stepEnergy0[w] = energy0;
-    stepEnergy1[w] = energy1;
+    for (std::size_t lane = 0; lane < energy.size(); ++lane)
+        stepEnergy[lane][w] = energy[lane];
     stepSamples[w] = samples;
     writeIndex = (writeIndex + 1) % stepsPerWindow;
     filledSteps = std::min (filledSteps + 1, stepsPerWindow);
@@ -30,16 +30,18 @@ void MomentaryLoudness::add (double energy0, double energy1, int samples) noexce
 
     // Summed afresh each step rather than kept as a running sum, which would
     // drift as values enter and leave it.
-    double e0 = 0.0, e1 = 0.0;
+    double e0 = 0.0, e1 = 0.0, e2 = 0.0;
     std::int64_t n = 0;
     for (int s = 0; s < stepsPerWindow; ++s)
     {
-        e0 += stepEnergy0[(size_t) s];
-        e1 += stepEnergy1[(size_t) s];
+        e0 += stepEnergy[0][(size_t) s];
+        e1 += stepEnergy[1][(size_t) s];
+        e2 += stepEnergy[2][(size_t) s];
         n += stepSamples[(size_t) s];
     }
 
-    const double q = n > 0 ? e0 / static_cast<double> (n) + e1 / static_cast<double> (n) : 0.0;
+    const auto samplesInWindow = static_cast<double> (n);
+    const double q = n > 0 ? e0 / samplesInWindow + e1 / samplesInWindow + e2 / samplesInWindow : 0.0;
     if (! (std::isfinite (q) && q > 0.0))
     {
         readingValue = loudness::noLoudness;

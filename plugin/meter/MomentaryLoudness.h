@@ -3,6 +3,7 @@
 #include "Loudness.h"
 
 #include <array>
+#include <cstddef>
 
 // Momentary loudness as EBU Tech 3341 defines it: the ungated loudness of a
 // rectangular 400 ms window, here slid along in steps of a tenth of the
@@ -15,18 +16,22 @@ class MomentaryLoudness
 public:
     static constexpr int stepsPerWindow = 40;
 
+    // The loudness meter's lanes of energy: the front pair's two channels,
+    // then the weighted sum of the other channels.
+    static constexpr std::size_t lanes = 3;
+    using Energies = std::array<double, lanes>;
+
     // Nothing measured: no reading until a whole window has been taken in.
     void clear() noexcept;
 
-    // One step's K-weighted energy per channel and the samples it spans.
-    void add (double energy0, double energy1, int samples) noexcept;
+    // One step's K-weighted energy in each lane and the samples it spans.
+    void add (const Energies& energy, int samples) noexcept;
 
     float reading() const noexcept { return readingValue; }
     float maximum() const noexcept { return maximumValue; }
 
 private:
-    std::array<double, stepsPerWindow> stepEnergy0 {};
-    std::array<double, stepsPerWindow> stepEnergy1 {};
+    std::array<std::array<double, stepsPerWindow>, lanes> stepEnergy {};
     std::array<int, stepsPerWindow> stepSamples {};
     int writeIndex = 0;
     int filledSteps = 0;

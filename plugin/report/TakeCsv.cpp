@@ -15,7 +15,7 @@ struct Column
 };
 
 // The loudness columns carry the names and decimals of the readings they
-// hold; a point's true peak is its own, the highest of both channels.
+// hold; a point's true peak is its own, the highest of any channel.
 consteval Column reading (std::string_view key, float LoudnessHistory::Point::*value)
 {
     return { meterReadings[readingIndex (key)].key, meterReadings[readingIndex (key)].decimals, value };

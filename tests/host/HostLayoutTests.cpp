@@ -1,6 +1,6 @@
 #include "HostedPluginTest.h"
 
-TEST_F (HostedPluginTest, AcceptsMonoAndStereoOnly)
+TEST_F (HostedPluginTest, AcceptsMonoStereoAndTheSurroundLayoutsInAsOut)
 {
     using Set = juce::AudioChannelSet;
 
@@ -20,8 +20,13 @@ TEST_F (HostedPluginTest, AcceptsMonoAndStereoOnly)
         { "stereo to 5.1", Set::stereo(), Set::create5point1(), false },
         { "LCR", Set::createLCR(), Set::createLCR(), false },
         { "quadraphonic", Set::quadraphonic(), Set::quadraphonic(), false },
-        { "5.1", Set::create5point1(), Set::create5point1(), false },
-        { "7.1", Set::create7point1(), Set::create7point1(), false },
+        { "5.0", Set::create5point0(), Set::create5point0(), true },
+        { "5.1", Set::create5point1(), Set::create5point1(), true },
+        { "7.0", Set::create7point0(), Set::create7point0(), true },
+        { "7.1", Set::create7point1(), Set::create7point1(), true },
+        { "5.1 to 7.1", Set::create5point1(), Set::create7point1(), false },
+        { "7.1.2", Set::create7point1point2(), Set::create7point1point2(), false },
+        { "discrete 6", Set::discreteChannels (6), Set::discreteChannels (6), false },
     };
 
     for (const auto& c : cases)

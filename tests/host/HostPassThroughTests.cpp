@@ -1,5 +1,6 @@
 #include "HostedPluginTest.h"
 
+#include <cctype>
 #include <cstring>
 #include <limits>
 
@@ -97,7 +98,12 @@ TEST_P (PassThroughTest, OutputIsBitIdenticalToInputInAnyBlockSize)
 
 static std::string layoutName (const ::testing::TestParamInfo<juce::AudioChannelSet>& layout)
 {
-    return layout.param.getDescription().removeCharacters (" ").toStdString();
+    // Test names hold letters and digits only.
+    std::string name;
+    for (const auto c : layout.param.getDescription().toStdString())
+        if (std::isalnum (static_cast<unsigned char> (c)))
+            name += c;
+    return name;
 }
 
-INSTANTIATE_TEST_SUITE_P (Layouts, PassThroughTest, ::testing::Values (juce::AudioChannelSet::stereo(), juce::AudioChannelSet::mono()), layoutName);
+INSTANTIATE_TEST_SUITE_P (Layouts, PassThroughTest, ::testing::Values (juce::AudioChannelSet::stereo(), juce::AudioChannelSet::mono(), juce::AudioChannelSet::create5point0(), juce::AudioChannelSet::create5point1(), juce::AudioChannelSet::create7point0(), juce::AudioChannelSet::create7point1()), layoutName);

@@ -6,10 +6,12 @@
 
 namespace halvorine::userpath
 {
-BlockSource sine (float dbfs)
+BlockSource sinePerChannel (std::vector<float> dbfs)
 {
-    const auto amplitude = std::pow (10.0, static_cast<double> (dbfs) / 20.0);
-    return [amplitude] (juce::AudioBuffer<float>& buffer, juce::int64 firstSample, double sampleRate)
+    std::vector<double> amplitudes;
+    for (const auto level : dbfs)
+        amplitudes.push_back (std::pow (10.0, static_cast<double> (level) / 20.0));
+    return [amplitudes] (juce::AudioBuffer<float>& buffer, juce::int64 firstSample, double sampleRate)
     {
         for (int i = 0; i < buffer.getNumSamples(); ++i)
         {
@@ -17,11 +19,19 @@ BlockSource sine (float dbfs)
             // stream keep the sine as clean as its first second.
             const auto period = static_cast<juce::int64> (sampleRate);
             const auto n = (firstSample + i) % period;
-            const auto value = static_cast<float> (amplitude * std::sin (2.0 * std::numbers::pi * 1000.0 * static_cast<double> (n) / sampleRate));
+            const auto value = std::sin (2.0 * std::numbers::pi * 1000.0 * static_cast<double> (n) / sampleRate);
             for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
-                buffer.setSample (ch, i, value);
+            {
+                const auto amplitude = (size_t) ch < amplitudes.size() ? amplitudes[(size_t) ch] : 0.0;
+                buffer.setSample (ch, i, static_cast<float> (amplitude * value));
+            }
         }
     };
+}
+
+BlockSource sine (float dbfs)
+{
+    return sinePerChannel (std::vector<float> (juce::AudioChannelSet::maxChannelsOfNamedLayout, dbfs));
 }
 
 RealTimeStream::RealTimeStream (juce::AudioPluginInstance& p, double rate, int size, BlockSource s)
@@ -29,7 +39,8 @@ RealTimeStream::RealTimeStream (juce::AudioPluginInstance& p, double rate, int s
       sampleRate (rate),
       blockSize (size),
       source (std::move (s)),
-      buffer (2, std::max (size, 8192))
+      channels (std::max (p.getTotalNumInputChannels(), p.getTotalNumOutputChannels())),
+      buffer (channels, std::max (size, 8192))
 {
 }
 
@@ -57,7 +68,7 @@ void RealTimeStream::stop()
 
 void RealTimeStream::processOneBlock (int numSamples)
 {
-    buffer.setSize (2, numSamples, false, false, true);
+    buffer.setSize (channels, numSamples, false, false, true);
     source (buffer, position, sampleRate);
     plugin.processBlock (buffer, midi);
     position += numSamples;

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <functional>
 #include <thread>
+#include <vector>
 
 // The host's audio side: a thread that hands the plug-in one block after
 // another at the pace a sound card would ask for them, as a DAW's audio
@@ -17,6 +18,10 @@ using BlockSource = std::function<void (juce::AudioBuffer<float>&, juce::int64 f
 
 // A 1 kHz sine whose peak is `dbfs` on every channel.
 BlockSource sine (float dbfs);
+
+// A 1 kHz sine whose peak on each channel is that channel's `dbfs`; a channel
+// without a level is silent.
+BlockSource sinePerChannel (std::vector<float> dbfs);
 
 class RealTimeStream
 {
@@ -39,6 +44,8 @@ private:
     const double sampleRate;
     const int blockSize;
     BlockSource source;
+    // As many as the buses the plug-in was prepared with.
+    const int channels;
     juce::AudioBuffer<float> buffer;
     juce::MidiBuffer midi;
     juce::int64 position = 0;

@@ -212,6 +212,16 @@ juce::String displayShapes (const juce::Image& window, Segment segment)
     return shapes;
 }
 
+juce::String shapesOf (const juce::String& shownNumber)
+{
+    // Each character's shape, by its holes and width: 0 to 9, the minus and the point.
+    const juce::String digits ("0123456789-."), shapes ("01##o#o#8o-.");
+    juce::String spelled;
+    for (const auto c : shownNumber)
+        spelled << juce::String::charToString (shapes[digits.indexOfChar (c)]);
+    return spelled;
+}
+
 bool looksLikeAReading (const juce::String& shapes)
 {
     static const std::regex reading { R"(^(-?[180o#]+\.[180o#]|-i|_)$)" };

@@ -35,6 +35,9 @@ double angleForVu (double vu);
 // So "-18.0" reads "-18.0", "-∞" reads "-i", "-23.4" reads "-##.o".
 juce::String displayShapes (const juce::Image& window, Segment segment);
 
+// How displayShapes() spells a number the page shows as this text ("-23.0").
+juce::String shapesOf (const juce::String& shownNumber);
+
 // True when a shape string is a plain number with one decimal, or one of
 // the page's own signs for a missing value: what a finite reading looks like.
 bool looksLikeAReading (const juce::String& shapes);

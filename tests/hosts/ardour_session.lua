@@ -5,6 +5,7 @@
 --   ardour_session.lua set    <dir> <name> <value in the host's units>
 --   ardour_session.lua read   <dir> <name>
 --   ardour_session.lua export <dir> <name> <export preset id> <folder> <file name>
+--   ardour_session.lua surround <dir> <name> <VST3|LV2> <plug-in id>
 -- Each step opens (or creates) the session, does its work, saves, closes and
 -- prints "closed" last, so the caller can tell a clean close from a crash.
 -- Lines starting with "fact " report what Ardour shows of the plug-in.
@@ -62,6 +63,30 @@ if step == "create" then
 		sleep (0.05)
 	end
 	if not connected () then fail ("the track does not reach the master bus") end
+	saveAndClose ()
+	return
+end
+
+-- A 5.1 track: the plug-in on its six channels while the transport rolls.
+if step == "surround" then
+	local format, id = arg[4], arg[5]
+	if not create_session (dir, name, 48000) then fail ("cannot create the session") end
+	local tracks = Session:new_audio_track (6, 6, nil, 1, trackName, ARDOUR.PresentationInfo.max_order, ARDOUR.TrackMode.Normal, true)
+	if tracks:size () ~= 1 then fail ("no six-channel track") end
+	local types = { VST3 = ARDOUR.PluginType.VST3, LV2 = ARDOUR.PluginType.LV2 }
+	local processor = ARDOUR.LuaAPI.new_plugin (Session, id, types[format], "")
+	if processor:isnil () then fail ("Ardour does not list " .. format .. " " .. id) end
+	if tracks:front ():add_processor_by_index (processor, 0, nil, true) ~= 0 then fail ("cannot add the plug-in") end
+	print ("fact channels " .. processor:input_streams ():n_audio () .. " in " .. processor:output_streams ():n_audio () .. " out")
+
+	Session:request_roll (ARDOUR.TransportRequestSource.TRS_UI)
+	for _ = 1, 100 do
+		if Session:transport_sample () > 48000 then break end
+		sleep (0.05)
+	end
+	print ("fact rolled " .. Session:transport_sample ())
+	Session:request_stop (false, false, ARDOUR.TransportRequestSource.TRS_UI)
+	sleep (0.5)
 	saveAndClose ()
 	return
 end

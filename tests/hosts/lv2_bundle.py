@@ -1,11 +1,12 @@
 #!/usr/bin/env python3
-"""Reads the LV2 build with the LV2 project's own tools.
-    lv2_bundle.py lilv     <directory holding Halvorine.lv2> <plug-in URI>
-    lv2_bundle.py validate <directory holding Halvorine.lv2>
+"""Reads an LV2 build with the LV2 project's own tools.
+    lv2_bundle.py lilv     <bundle> <plug-in URI> <plug-in name> <speakers, e.g. left,right>
+    lv2_bundle.py validate <bundle>
 
 lilv: lv2ls finds the plug-in under its URI; lv2info shows its identity, its
-ports and its editor; the parameters, which JUCE publishes as patch
-properties rather than ports, are read from the Turtle through sordi.
+audio ports with their speakers, its editor; the parameters, which JUCE
+publishes as patch properties rather than ports, are read from the Turtle
+through sordi.
 
 validate: lv2_validate checks every Turtle file of the bundle against the
 installed LV2 vocabularies. JUCE's own Turtle writer produces a few findings
@@ -16,8 +17,6 @@ import os
 import re
 import subprocess
 import sys
-
-BUNDLE = "Halvorine.lv2"
 
 LV2 = "http://lv2plug.in/ns/lv2core#"
 RDFS = "http://www.w3.org/2000/01/rdf-schema#"
@@ -66,7 +65,8 @@ def literal(value):
     return re.match(r'"([^"]*)"', value).group(1)
 
 
-def check_lilv(lv2_dir, uri):
+def check_lilv(bundle, uri, name, speakers):
+    lv2_dir = os.path.dirname(os.path.abspath(bundle))
     problems = []
     listed = run(["lv2ls"], lv2_dir).stdout.split()
     if listed != [uri]:
@@ -76,7 +76,7 @@ def check_lilv(lv2_dir, uri):
     if info.returncode != 0:
         return problems + [f"lv2info failed: {info.stderr}"]
     text = info.stdout
-    for expected in ("Name:              Halvorine", "Author:            Brevant Audio",
+    for expected in (f"Name:              {name}\n", "Author:            Brevant Audio",
                      "Class:  http://lv2plug.in/ns/extensions/ui#X11UI",
                      "Extension Data:    http://lv2plug.in/ns/ext/state#interface"):
         if expected not in text:
@@ -90,10 +90,9 @@ def check_lilv(lv2_dir, uri):
         ports.append((symbol, sorted(t.split("#")[1] for t in types),
                       designation.group(1).split("#")[1] if designation else None))
     expected_ports = [
-        ("audio_in_1", ["AudioPort", "InputPort"], "left"),
-        ("audio_in_2", ["AudioPort", "InputPort"], "right"),
-        ("audio_out_1", ["AudioPort", "OutputPort"], "left"),
-        ("audio_out_2", ["AudioPort", "OutputPort"], "right"),
+        *((f"audio_{way}_{i + 1}", ["AudioPort", kind], speaker)
+          for way, kind in (("in", "InputPort"), ("out", "OutputPort"))
+          for i, speaker in enumerate(speakers.split(","))),
         ("in", ["AtomPort", "InputPort"], "control"),
         ("out", ["AtomPort", "OutputPort"], "control"),
         ("latency", ["ControlPort", "OutputPort"], "latency"),
@@ -103,7 +102,7 @@ def check_lilv(lv2_dir, uri):
     if ports != expected_ports:
         problems.append(f"lv2info shows the ports {ports}, expected {expected_ports}")
 
-    statements = triples(os.path.join(lv2_dir, BUNDLE, "dsp.ttl"))
+    statements = triples(os.path.join(bundle, "dsp.ttl"))
     writable = sorted(o for s, p, o in statements if s == uri and p == "http://lv2plug.in/ns/ext/patch#writable")
     if writable != [uri + ":reference", uri + ":target"]:
         problems.append(f"writable parameters {writable}")
@@ -130,8 +129,7 @@ def check_lilv(lv2_dir, uri):
     return problems
 
 
-def check_validate(lv2_dir):
-    bundle = os.path.join(lv2_dir, BUNDLE)
+def check_validate(bundle):
     files = sorted(os.path.join(bundle, f) for f in os.listdir(bundle) if f.endswith(".ttl"))
     result = subprocess.run(["lv2_validate", *files], capture_output=True, text=True)
     output = result.stdout + result.stderr
@@ -170,7 +168,7 @@ def check_validate(lv2_dir):
 
 def main():
     mode = sys.argv[1]
-    problems = check_lilv(sys.argv[2], sys.argv[3]) if mode == "lilv" else check_validate(sys.argv[2])
+    problems = check_lilv(*sys.argv[2:6]) if mode == "lilv" else check_validate(sys.argv[2])
     for problem in problems:
         print(problem)
     return 1 if problems else 0

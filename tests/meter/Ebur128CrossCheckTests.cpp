@@ -1,6 +1,7 @@
 #include "LoudnessFeeder.h"
 #include "PlainLoudnessRange.h"
 #include "Signals.h"
+#include "meter/MeterEngine.h"
 
 #include <ebur128.h>
 #include <gtest/gtest.h>
@@ -181,5 +182,77 @@ TEST (Ebur128CrossCheck, MomentaryAndShortTermAgreeAtEveryStep)
             EXPECT_LT (worstShortTerm, 0.01) << m.name << " at " << rate;
             EXPECT_NEAR (meter.maxMomentary(), loudestMomentary, 0.01) << m.name << " at " << rate;
         }
+    }
+}
+
+// Programme-like 5.1 against libebur128 told the same channels (its LFE
+// unused): momentary values at every 10 ms step, short-term values once a
+// second and the integrated loudness agree, through the engine's whole path.
+TEST (Ebur128CrossCheck, SurroundAgreesWithTheChannelMapSet)
+{
+    const auto musical = [] (double t)
+    {
+        return -24.0 + 8.0 * std::sin (2.0 * std::numbers::pi * t / 23.0) - 30.0 * std::fmod (t, 0.5);
+    };
+    const auto speech = [] (double t)
+    {
+        return -20.0 - 18.0 * std::fmod (t, 0.31) / 0.31 - 10.0 * (std::fmod (t, 7.0) > 5.0 ? 1.0 : 0.0);
+    };
+    const auto ambience = [] (double t)
+    {
+        return -30.0 + 6.0 * std::sin (2.0 * std::numbers::pi * t / 11.0);
+    };
+    for (const double rate : { 44100.0, 48000.0 })
+    {
+        const double seconds = 60.0;
+        const std::vector<std::vector<float>> channels {
+            envelopeNoise (rate, seconds, 21, musical),
+            envelopeNoise (rate, seconds, 22, musical),
+            envelopeNoise (rate, seconds, 23, speech),
+            signals::sine (40.0, -3.0, seconds, rate),
+            envelopeNoise (rate, seconds, 24, ambience),
+            envelopeNoise (rate, seconds, 25, ambience),
+        };
+        const auto frames = channels.front().size();
+
+        MeterEngine engine;
+        engine.prepare (rate, ChannelLayout::surround51());
+        const auto block = static_cast<std::size_t> (engine.loudness().getBlockLength());
+        const auto step = block / 10;
+        ASSERT_EQ (step * 10, block);
+
+        auto* state = ebur128_init (6, static_cast<unsigned long> (rate), EBUR128_MODE_M | EBUR128_MODE_S | EBUR128_MODE_I);
+        const int map[] = { EBUR128_LEFT, EBUR128_RIGHT, EBUR128_CENTER, EBUR128_UNUSED, EBUR128_LEFT_SURROUND, EBUR128_RIGHT_SURROUND };
+        for (unsigned c = 0; c < 6; ++c)
+            ASSERT_EQ (ebur128_set_channel (state, c, map[c]), EBUR128_SUCCESS);
+
+        std::vector<float> interleaved (step * 6);
+        double worstMomentary = 0.0, worstShortTerm = 0.0;
+        for (std::size_t start = 0; start + step <= frames; start += step)
+        {
+            const float* pointers[6];
+            for (std::size_t c = 0; c < 6; ++c)
+            {
+                pointers[c] = channels[c].data() + start;
+                for (std::size_t i = 0; i < step; ++i)
+                    interleaved[6 * i + c] = channels[c][start + i];
+            }
+            engine.process ({ .channels = pointers, .numChannels = 6, .numSamples = static_cast<int> (step) });
+            ebur128_add_frames_float (state, interleaved.data(), step);
+
+            const auto fed = start + step;
+            double reference = 0.0;
+            if (fed >= 4 * block && ebur128_loudness_momentary (state, &reference) == EBUR128_SUCCESS)
+                worstMomentary = std::max (worstMomentary, std::abs (static_cast<double> (engine.readings().momentary) - reference));
+            if (fed >= 30 * block && fed % (10 * block) == 0 && ebur128_loudness_shortterm (state, &reference) == EBUR128_SUCCESS)
+                worstShortTerm = std::max (worstShortTerm, std::abs (static_cast<double> (engine.readings().shortTerm) - reference));
+        }
+        double integrated = 0.0;
+        ebur128_loudness_global (state, &integrated);
+        ebur128_destroy (&state);
+
+        EXPECT_LT (worstMomentary, 0.01) << rate;
+        EXPECT_LT (worstShortTerm, 0.01) << rate;
+        EXPECT_NEAR (engine.readings().integrated, integrated, 0.01) << rate;
     }
 }

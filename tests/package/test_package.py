@@ -1,12 +1,12 @@
 #!/usr/bin/env python3
 """Builds the Debian package from the build tree and checks it as dpkg sees it.
-    test_package.py <build directory> <plug-in URI> <version>
+    test_package.py <build directory> <plug-in URIs, comma-separated> <version>
 
 The package unpacked into a throw-away root must hold the VST3, the LV2 and the
-tool where a user's hosts and shell find them, the manual page and the licence;
+tool where a user's hosts and shell find them (both LV2 builds, stereo and mono), the manual page and the licence;
 every library the binaries link must come from a package the .deb depends on,
 and so must the web view's engine, which JUCE opens at run time. lv2ls, pointed
-at the unpacked LV2 folder, must list the plug-in, and the unpacked tool must
+at the unpacked LV2 folder, must list the plug-ins, and the unpacked tool must
 run.
 """
 import gzip
@@ -17,13 +17,15 @@ import sys
 import tempfile
 import unittest
 
-BUILD, URI, VERSION = sys.argv[1:4]
+BUILD, URIS, VERSION = sys.argv[1], sys.argv[2].split(","), sys.argv[3]
 del sys.argv[1:4]
 
 PACKAGE_PATHS = [
     "usr/lib/vst3/Halvorine.vst3/Contents/x86_64-linux/Halvorine.so",
     "usr/lib/lv2/Halvorine.lv2/manifest.ttl",
     "usr/lib/lv2/Halvorine.lv2/libHalvorine.so",
+    "usr/lib/lv2/HalvorineMono.lv2/manifest.ttl",
+    "usr/lib/lv2/HalvorineMono.lv2/libHalvorineMono.so",
     "usr/bin/halvorine-measure",
     "usr/share/man/man1/halvorine-measure.1.gz",
     "usr/share/doc/halvorine/copyright",
@@ -100,9 +102,9 @@ class DebianPackage(unittest.TestCase):
                 with self.subTest(binary=os.path.basename(binary), library=library):
                     self.assertIn(providing_package(library), self.depends)
 
-    def test_lv2ls_finds_the_unpacked_plug_in(self):
+    def test_lv2ls_finds_the_unpacked_plug_ins(self):
         listed = run("lv2ls", env=dict(os.environ, LV2_PATH=os.path.join(self.root, "usr/lib/lv2")))
-        self.assertIn(URI, listed.split())
+        self.assertEqual(sorted(listed.split()), sorted(URIS))
 
     def test_unpacked_tool_runs(self):
         help_text = run(os.path.join(self.root, "usr/bin/halvorine-measure"), "--help")

@@ -88,14 +88,18 @@ test("the page starts and draws whatever happens to its fonts", async (t) => {
   }
 });
 
-test("start-up writes one line to the console and sends the relays' requests and its start, nothing else", async () => {
+test("start-up writes one line to the console and sends the relays' requests, its start and its first frame, nothing else", async () => {
   const p = await openPage(env);
   try {
     const logs = p.logs.filter((l) => l.type === "log").map((l) => l.text);
     assert.deepEqual(logs, ["Halvorine UI initialized"]);
+    assert.equal((await p.page.evaluate(() => window.__double.events("pageDrawn"))).length, 0, "no frame drawn yet");
+    await p.page.evaluate(() => window.__frames.step(16));
+    await p.page.evaluate(() => window.__frames.step(32));
     const sent = await p.page.evaluate(() => window.__double.sent.map((m) => [m.eventId, m.payload.eventType ?? null]));
     assert.deepEqual(sent.sort(), [["__juce__sliderreference", "requestInitialUpdate"], ["__juce__slidertarget", "requestInitialUpdate"],
-      ["pageStarted", null]]);
+      ["pageDrawn", null], ["pageStarted", null]]);
+    assert.equal((await p.page.evaluate(() => window.__double.events("pageDrawn"))).length, 1, "the first frame is announced once");
     // The start is announced once the page listens for payloads, so the one it asks for is never missed.
     const order = await p.page.evaluate(() => window.__double.sent.findIndex((m) => m.eventId === "pageStarted"));
     assert.ok(order >= 0);

@@ -2,42 +2,51 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
 #include <vector>
 
 namespace
 {
-// The times, in ms from the load, at which a page that never starts is loaded again.
-std::vector<int> reloadTimes (PageStartWatch& watch, int tickMs, int forMs)
+using Remedies = std::vector<std::pair<int, PageRemedy>>;
+
+// The remedies for a page that never draws, at their times in ms from the
+// first load; a new view loads its page as the editor has it do.
+Remedies remediesOver (PageStartWatch& watch, int tickMs, int forMs)
 {
-    std::vector<int> times;
+    Remedies remedies;
     for (int t = tickMs; t <= forMs; t += tickMs)
-        if (watch.shouldReload())
-            times.push_back (t);
-    return times;
+        if (const auto remedy = watch.remedy(); remedy != PageRemedy::none)
+        {
+            remedies.emplace_back (t, remedy);
+            if (remedy == PageRemedy::newView)
+                watch.loading();
+        }
+    return remedies;
 }
 } // namespace
 
-TEST (PageStartWatch, APageThatNeverStartsIsReloadedAtLengtheningIntervals)
+TEST (PageStartWatch, APageThatNeverDrawsIsReloadedThenGivenANewViewAtLengtheningIntervals)
 {
     PageStartWatch watch (16);
     watch.loading();
-    // 5 s, then 10, 20 and 40 s after each reload, and never more often than every 40 s.
-    const auto times = reloadTimes (watch, 16, 200000);
-    const std::vector<int> expected { 5008, 15008, 35008, 75008, 115008, 155008, 195008 };
-    EXPECT_EQ (times, expected);
+    // 5 s, then 10, 20 and 40 s after each remedy, and never more often than every 40 s.
+    const Remedies expected { { 5008, PageRemedy::reload },   { 15008, PageRemedy::newView },  { 35008, PageRemedy::reload },
+                              { 75008, PageRemedy::newView }, { 115008, PageRemedy::reload },  { 155008, PageRemedy::newView },
+                              { 195008, PageRemedy::reload } };
+    EXPECT_EQ (remediesOver (watch, 16, 200000), expected);
 }
 
-TEST (PageStartWatch, AStartedPageIsNeverReloadedUntilANewLoad)
+TEST (PageStartWatch, ADrawnPageIsLeftAloneAndTheNextLoadWaitsTheFirstIntervalAgain)
 {
     PageStartWatch watch (16);
     watch.loading();
-    EXPECT_TRUE (reloadTimes (watch, 16, 4000).empty());
-    watch.pageStarted();
-    EXPECT_TRUE (reloadTimes (watch, 16, 100000).empty());
+    EXPECT_EQ (remediesOver (watch, 16, 16000).size(), 2u);
+    watch.pageDrawn();
+    EXPECT_TRUE (remediesOver (watch, 16, 100000).empty());
 
-    // A new view waits the first interval again, whatever came before.
+    // A new view waits the first interval again and is first reloaded, whatever came before.
     watch.loading();
-    EXPECT_EQ (reloadTimes (watch, 16, 6000), std::vector<int> { 5008 });
+    EXPECT_EQ (remediesOver (watch, 16, 6000), (Remedies { { 5008, PageRemedy::reload } }));
 }
 
 TEST (PageStartWatch, ANonsenseTickStillAdvances)
@@ -47,7 +56,7 @@ TEST (PageStartWatch, ANonsenseTickStillAdvances)
         PageStartWatch watch (tick);
         watch.loading();
         int ticks = 0;
-        while (! watch.shouldReload())
+        while (watch.remedy() == PageRemedy::none)
             ASSERT_LT (++ticks, 10000) << tick;
     }
 }

@@ -1,3 +1,4 @@
+#include "MainBus.h"
 #include "ProcessorFixture.h"
 
 #include <gtest/gtest.h>
@@ -27,7 +28,7 @@ struct FakePlayHead final : juce::AudioPlayHead
 std::uint32_t takeOf (const PreparedProcessor& h) { return h.processor.history().currentTake(); }
 } // namespace
 
-TEST (Processor, AcceptsOnlyMatchingMonoOrStereo)
+TEST (Processor, AcceptsMonoStereoAndTheSurroundLayoutsInAsOut)
 {
     struct Case
     {
@@ -37,10 +38,16 @@ TEST (Processor, AcceptsOnlyMatchingMonoOrStereo)
     const Case cases[] = {
         { Set::mono(), Set::mono(), true },
         { Set::stereo(), Set::stereo(), true },
+        { Set::create5point0(), Set::create5point0(), true },
+        { Set::create5point1(), Set::create5point1(), true },
+        { Set::create7point0(), Set::create7point0(), true },
+        { Set::create7point1(), Set::create7point1(), true },
         { Set::mono(), Set::stereo(), false },
         { Set::stereo(), Set::mono(), false },
-        { Set::create5point1(), Set::create5point1(), false },
+        { Set::create5point1(), Set::create7point1(), false },
         { Set::createLCR(), Set::createLCR(), false },
+        { Set::create7point1point4(), Set::create7point1point4(), false },
+        { Set::discreteChannels (6), Set::discreteChannels (6), false },
         { Set::disabled(), Set::disabled(), false },
     };
     QuorvelAudioProcessor p;
@@ -50,6 +57,56 @@ TEST (Processor, AcceptsOnlyMatchingMonoOrStereo)
         layout.inputBuses.add (c.in);
         layout.outputBuses.add (c.out);
         EXPECT_EQ (p.checkBusesLayoutSupported (layout), c.accepted) << c.in.getDescription() << " -> " << c.out.getDescription();
+    }
+}
+
+// The page names a bus by its speakers, in whatever order JUCE lays them out.
+TEST (Processor, NamesEachBusItMeasures)
+{
+    const std::pair<Set, const char*> cases[] = {
+        { Set::mono(), "mono" },          { Set::stereo(), "stereo" }, { Set::create5point0(), "5.0" }, { Set::create5point1(), "5.1" },
+        { Set::create7point0(), "7.0" }, { Set::create7point1(), "7.1" }, { Set::createLCR(), "L,R,C" }, { Set::create7point1point4(), "" },
+    };
+    for (const auto& [bus, name] : cases)
+        EXPECT_EQ (layoutNameOf (bus), name) << bus.getDescription();
+}
+
+// Each channel counts as the speaker its bus names, in whatever order the bus
+// lays them out: a surround, side or back channel 1.5 dB more than a front
+// one, the LFE not at all.
+TEST (Processor, WeighsEachChannelAsTheSpeakerItsBusNames)
+{
+    const auto tone = sineWave (997.0, -20.0, 2.0);
+    for (const auto& bus : { Set::create5point0(), Set::create5point1(), Set::create7point0(), Set::create7point1() })
+    {
+        std::vector<float> readings;
+        for (int channel = 0; channel < bus.size(); ++channel)
+        {
+            PreparedProcessor h;
+            prepareForStreaming (h.processor, bus, 48000.0, 480);
+            juce::AudioBuffer<float> buffer (bus.size(), 480);
+            for (std::size_t start = 0; start < tone.size(); start += 480)
+            {
+                buffer.clear();
+                buffer.copyFrom (channel, 0, tone.data() + start, 480);
+                h.processor.processBlock (buffer, h.midi);
+            }
+            readings.push_back (h.read (readingIndex ("lufsI")));
+        }
+
+        const auto front = readings[(std::size_t) bus.getChannelIndexForType (Set::left)];
+        for (int channel = 0; channel < bus.size(); ++channel)
+        {
+            const auto type = bus.getTypeOfChannel (channel);
+            const auto reading = readings[(std::size_t) channel];
+            SCOPED_TRACE (bus.getDescription() + ", " + Set::getAbbreviatedChannelTypeName (type));
+            if (type == Set::LFE)
+                EXPECT_EQ (reading, loudness::noLoudness);
+            else if (type == Set::left || type == Set::right || type == Set::centre)
+                EXPECT_NEAR (reading, front, 1.0e-3);
+            else
+                EXPECT_NEAR (reading - front, 10.0f * std::log10 (1.41f), 1.0e-3);
+        }
     }
 }
 

@@ -102,7 +102,7 @@ class Batch(unittest.TestCase):
                     self.assertEqual(float(row[key]), value, key)
                 elif isinstance(value, str):
                     self.assertEqual(row[key], value, key)
-            self.assertEqual(line["schemaVersion"], 2)
+            self.assertEqual(line["schemaVersion"], 3)
 
         table = run("--format", "table", "--album", *self.files[:3]).stdout.decode().splitlines()
         self.assertEqual(len(table), 1 + 3 + 1)

@@ -1,8 +1,8 @@
 """halvorine-measure on WAV and AIFF files whose headers declare frames it
-cannot step through: thousands of channels, samples of no bytes or of a
-thousand bits. Each must be refused at once with a message that says why,
-alone and inside a folder measured side by side, while usable layouts at the
-edge are still measured.
+cannot step through or does not measure: more channels than 7.1 (up to
+thousands), samples of no bytes or of a thousand bits. Each must be refused
+at once with a message that says why, alone and inside a folder measured
+side by side, while usable layouts at the edge are still measured.
 """
 
 import json
@@ -61,8 +61,9 @@ class FrameSizes(unittest.TestCase):
             # name, file, what the message names
             ("WAV of 4095 channels", "wide.wav", wav(4095, 16, 4), "4095 channels"),
             ("AIFF of 4095 channels", "wide.aiff", aiff(4095, 16, 4), "4095 channels"),
-            ("WAV of 65 channels", "65.wav", wav(65, 16, 4), "65 channels"),
-            ("AIFF of 1000-bit samples", "deep.aiff", aiff(64, 1000, 4), "1000 bits"),
+            ("WAV of 9 channels", "9.wav", wav(9, 16, 4800), "9 channels"),
+            ("AIFF of 9 channels", "9.aiff", aiff(9, 16, 4800), "9 channels"),
+            ("AIFF of 1000-bit samples", "deep.aiff", aiff(8, 1000, 4), "1000 bits"),
             ("AIFF of 0-bit samples", "empty.aiff", aiff(2, 0, 4), "0 bits"),
             ("AIFF of 4-bit samples", "narrow.aiff", aiff(1, 4, 4), "4 bits"),
         ]
@@ -75,15 +76,16 @@ class FrameSizes(unittest.TestCase):
                 self.assertIn("can be measured", result.stderr)
 
     def test_measures_the_widest_layouts_it_accepts(self):
-        for name, file, data in [("WAV of 64 channels of 32-bit samples", "64.wav", wav(64, 32, 4800)),
-                                 ("AIFF of 64 channels", "64.aiff", aiff(64, 16, 4800))]:
+        for name, file, data in [("WAV of 8 channels of 32-bit samples", "8.wav", wav(8, 32, 4800)),
+                                 ("AIFF of 8 channels", "8.aiff", aiff(8, 16, 4800))]:
             with self.subTest(name):
                 result = measure(self.write(file, data))
                 self.assertEqual(result.returncode, 0, result.stderr)
                 line = json.loads(result.stdout)
-                self.assertEqual(line["channels"], 64)
+                self.assertEqual(line["channels"], 8)
+                self.assertEqual(line["layout"], "7.1")
                 self.assertAlmostEqual(line["seconds"], 0.1)
-                self.assertIn("measuring the first two", result.stderr)
+                self.assertEqual(result.stderr, "")
 
     def test_a_refused_file_does_not_hold_up_a_folder(self):
         folder = self.root / "folder"

@@ -82,11 +82,13 @@ class MeasureTool(unittest.TestCase):
         self.assertAlmostEqual(line["plr"], 3.01, delta=0.05)
         self.assertEqual(line["vuL"], line["vuR"])
 
-    def test_more_channels_measures_the_first_two_and_says_so(self):
+    def test_six_channels_measure_as_5_1(self):
         result = run(self.six)
-        self.assertEqual(result.returncode, 0)
-        self.assertIn("first two", result.stderr)
-        self.assertEqual(json.loads(result.stdout)["channels"], 6)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        line = json.loads(result.stdout)
+        self.assertEqual((line["channels"], line["layout"]), (6, "5.1"))
+        # The same tone on every channel: L, R and C count once, Ls and Rs 1.41 times, the LFE not at all.
+        self.assertAlmostEqual(line["lufsI"], -20.0 + 10 * math.log10((3 + 2 * 1.41) / 2), delta=0.05)
 
     def test_log_prints_a_line_every_100_ms(self):
         lines = [json.loads(l) for l in run("--log", self.stereo).stdout.splitlines()]

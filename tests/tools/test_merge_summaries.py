@@ -110,7 +110,8 @@ class MergeSummaries(unittest.TestCase):
             ("a momentary maximum of -1e300", set_key("maxMomentary", -1e300), "maxMomentary is out of range"),
             ("a length of 1e300", set_key("seconds", 1e300), "length out of range"),
             ("a peak that is text", set_key("maxSamplePeak", "-3"), "maxSamplePeak is out of range"),
-            ("another schema version", set_key("schemaVersion", 1), "schema version 1; this tool merges version 2"),
+            ("an older schema version", set_key("schemaVersion", 1), "schema version 1; this tool merges versions 2 to 3"),
+            ("a newer schema version", set_key("schemaVersion", 4), "schema version 4; this tool merges versions 2 to 3"),
             ("a version that is text", set_key("schemaVersion", "2"), "has no schemaVersion"),
             ("no version", drop_key("schemaVersion"), "has no schemaVersion"),
             ("not an object", "[1,2,3]", "is not a file's summary"),
@@ -130,6 +131,17 @@ class MergeSummaries(unittest.TestCase):
                 self.assertEqual(result.stdout, "")
                 self.assertIn(f"{path}: line 2 ", result.stderr)
                 self.assertIn(message, result.stderr)
+
+    def test_merges_summaries_of_the_previous_version_alike(self):
+        # Version 3 added the records' layout; a summary line holds the same as in version 2.
+        summary = json.loads(self.line)
+        summary["schemaVersion"] = 2
+        older, current = self.root / "older.jsonl", self.root / "current.jsonl"
+        older.write_text(json.dumps(summary) + "\n")
+        current.write_text(self.line + "\n")
+        merged = run("--merge", older)
+        self.assertEqual(merged.returncode, 0, merged.stderr)
+        self.assertEqual(merged.stdout, run("--merge", current).stdout)
 
     def test_counts_that_overflow_only_pooled(self):
         summary = json.loads(self.line)

@@ -40,6 +40,11 @@ std::string binsText (const LoudnessHistogram<NumBins>& histogram)
     return text + "]";
 }
 
+// Version 3 added the layout to the records, not to the summaries: a summary
+// line of version 2 holds the same keys and the same figures for a mono or
+// stereo file. (Of a file of more channels, version 2 measured the first two.)
+constexpr int oldestMergedVersion = 2;
+
 // What a summary may hold. No reading of audio held in finite floats comes
 // near a thousand decibels either way (the loudest such signal reads under
 // +800), and no file is longer than 2^63 frames at the lowest rate measured.
@@ -161,9 +166,9 @@ std::variant<AlbumPart, std::string> partOf (const juce::String& line)
     const auto version = wholeNumber (entry["schemaVersion"]);
     if (! version)
         return "has no schemaVersion";
-    if (*version != schemaVersion)
-        return "is a summary of schema version " + std::to_string (*version) + "; this tool merges version "
-               + std::to_string (schemaVersion);
+    if (*version < oldestMergedVersion || *version > schemaVersion)
+        return "is a summary of schema version " + std::to_string (*version) + "; this tool merges versions "
+               + std::to_string (oldestMergedVersion) + " to " + std::to_string (schemaVersion);
 
     AlbumPart part;
     part.name = entry["summaryOf"].toString();

@@ -2,8 +2,10 @@
 
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
 #include <map>
 #include <thread>
+#include <vector>
 
 namespace
 {
@@ -16,6 +18,31 @@ std::string targetHelp()
                 + juce::String (preset.tolerance, 1).toStdString() + " LU, true peak at most "
                 + juce::String (preset.maxTruePeak, 1).toStdString() + " dBTP (" + std::string (preset.whatFor) + ")\n";
     return text;
+}
+
+std::string layoutHelp()
+{
+    // The speakers grouped by their weight, in their order: "L R C (1), LFE (0), ...".
+    std::string speakers, usual;
+    std::vector<float> weights;
+    for (const auto speaker : everySpeaker)
+        if (std::find (weights.begin(), weights.end(), weightOf (speaker)) == weights.end())
+            weights.push_back (weightOf (speaker));
+    for (const auto weight : weights)
+    {
+        speakers += speakers.empty() ? "" : ", ";
+        for (const auto speaker : everySpeaker)
+            if (weightOf (speaker) == weight)
+                speakers += std::string (abbreviationOf (speaker)) + " ";
+        speakers += "(" + juce::String (weight).toStdString() + ")";
+    }
+    for (int channels = 1; channels <= ChannelLayout::mostChannels; ++channels)
+        if (const auto layout = ChannelLayout::forChannelCount (channels); layout.usable())
+            usual += (usual.empty() ? "" : ", ") + std::to_string (channels) + " " + std::string (layout.name());
+    return "Which speaker each channel feeds, for every file: mono, stereo, 5.0, 5.1, 7.0, 7.1, or a list such as L,R,C,LFE,Ls,Rs "
+           "of these speakers, with their weights in the loudness: "
+           + speakers + ". Without it: a WAV's or FLAC's channel mask, FLAC's and Ogg Vorbis's own order, else by the number of channels: "
+           + usual + "; files of up to " + std::to_string (ChannelLayout::mostChannels) + " channels";
 }
 
 constexpr const char* examples = R"(
@@ -37,6 +64,9 @@ Examples:
   halvorine-measure --report qc/ --target ebu-r128 episodes/
                                                   a page, a CSV and a JSON summary per file, and qc/index.html
   halvorine-measure --log --block 64 take.wav     readings every 100 ms, in host blocks of 64 samples
+  halvorine-measure --layout L,R,C,LFE,Ls,Rs mix.wav
+                                                  a six-channel file whose header names no speakers
+  halvorine-measure --dual-mono voice.wav         a mono file as it plays on two speakers
   halvorine-measure -q masters/ > results.jsonl   no progress line, even on a terminal
   ffmpeg -i in.m4a -f wav - | halvorine-measure - read a WAV from standard input
 )";
@@ -71,6 +101,9 @@ std::variant<ToolOptions, int> parseCommandLine (int argc, char** argv)
     app.add_option ("--report", options.report, "Writes into this folder, per file (and for the album), a page to open in any browser (the plot, "
                                                 "the readings and the target's verdict), NAME.csv of the readings every 100 ms and NAME.json of "
                                                 "the readings at the end; index.html links every page. Existing files are kept: new names get -2, -3...");
+    std::string layout;
+    auto* layoutOption = app.add_option ("--layout", layout, layoutHelp())->option_text ("LAYOUT");
+    app.add_flag ("--dual-mono", options.measure.dualMono, "Measures a mono file as it plays on two speakers, its channel as both left and right: 3.01 LU louder than mono");
     app.add_flag ("-q,--quiet", options.quiet, "No progress line on standard error (it only shows on a terminal anyway)");
 
     try
@@ -81,6 +114,12 @@ std::variant<ToolOptions, int> parseCommandLine (int argc, char** argv)
             options.target = parseDeliveryTarget (target);
             if (! options.target)
                 throw CLI::ValidationError ("--target", "'" + target + "' is neither a preset nor LUFS[,dBTP] such as -16,-1");
+        }
+        if (*layoutOption)
+        {
+            options.measure.layout = ChannelLayout::parse (layout);
+            if (! options.measure.layout)
+                throw CLI::ValidationError ("--layout", "'" + layout + "' is neither a layout's name (mono, stereo, 5.0, 5.1, 7.0, 7.1) nor a list of speakers holding L and R, such as L,R,C,LFE,Ls,Rs");
         }
         if (options.merge && (*logFlag || ! options.summaryFile.empty() || ! options.plot.empty() || ! options.report.empty()))
             throw CLI::ValidationError ("--merge", "merges summaries into an album; it measures no audio, so --log, --summary, --plot and --report do not apply");

@@ -1,6 +1,8 @@
 #include "MeasureSession.h"
 
+#include "FileLayout.h"
 #include "MeasuredInput.h"
+#include "meter/Levels.h"
 #include "meter/MeterEngine.h"
 
 #include <algorithm>
@@ -20,17 +22,23 @@ std::string fieldsOf (const MeterSnapshot& snapshot)
     return fields;
 }
 
+// The highest true peak of any channel in the last host block, in dBFS.
+float blockTruePeak (const MeterSnapshot& shown, const Readings& r)
+{
+    return std::max ({ shown[readingIndex ("tpL")], shown[readingIndex ("tpR")], linearToDbfs (r.otherTruePeak) });
+}
+
 // The peaks the engine reads are those of the last host block; a
-// file's report wants the highest of all of them.
+// file's report wants the highest of all of them, on every channel.
 struct PeakMaxima
 {
     float samplePeak = -100.0f;
     float truePeak = -100.0f;
 
-    void take (const MeterSnapshot& r)
+    void take (const MeterSnapshot& shown, const Readings& r)
     {
-        samplePeak = std::max ({ samplePeak, r[readingIndex ("pkL")], r[readingIndex ("pkR")] });
-        truePeak = std::max ({ truePeak, r[readingIndex ("tpL")], r[readingIndex ("tpR")] });
+        samplePeak = std::max ({ samplePeak, shown[readingIndex ("pkL")], shown[readingIndex ("pkR")], linearToDbfs (r.otherSamplePeak) });
+        truePeak = std::max (truePeak, blockTruePeak (shown, r));
     }
 };
 
@@ -77,17 +85,22 @@ FileMeasurement measureFile (const juce::File& file,
         result.notes += "halvorine-measure: " + shownName + ": " + *input->headerDisagreement + '\n';
     const auto& reader = input->reader;
 
-    const int fileChannels = static_cast<int> (reader->numChannels);
-    const int channels = std::min (fileChannels, 2);
-    if (fileChannels > 2)
-        result.notes += "halvorine-measure: " + shownName + " has " + std::to_string (fileChannels)
-                        + " channels; measuring the first two\n";
+    const auto layout = layoutOfFile (*input, options.layout);
+    if (const auto* why = std::get_if<std::string> (&layout))
+    {
+        result.problem = *why;
+        return result;
+    }
+    const auto& fileLayout = std::get<ChannelLayout> (layout);
+    const bool dualMono = options.dualMono && fileLayout.count == 1;
+    result.layout = dualMono ? "dual mono" : std::string (fileLayout.name());
 
+    const int channels = static_cast<int> (reader->numChannels);
     const double rate = reader->sampleRate;
     const int blockSize = std::max (1, options.blockSize);
 
     MeterEngine engine;
-    engine.prepare (rate, channels);
+    engine.prepare (rate, dualMono ? ChannelLayout::stereo() : fileLayout);
 
     juce::AudioBuffer<float> buffer (channels, blockSize);
     PeakMaxima maxima;
@@ -117,16 +130,17 @@ FileMeasurement measureFile (const juce::File& file,
                             + juce::String (static_cast<double> (position) / logRate, 3).toStdString() + " s; measuring what came before\n";
             break;
         }
-        engine.process ({ .channels = buffer.getArrayOfReadPointers(),
-                          .numChannels = buffer.getNumChannels(),
+        const float* const played[] = { buffer.getReadPointer (0), buffer.getReadPointer (0) };
+        engine.process ({ .channels = dualMono ? played : buffer.getArrayOfReadPointers(),
+                          .numChannels = dualMono ? 2 : buffer.getNumChannels(),
                           .numSamples = count,
                           .silent = buffer.hasBeenCleared() });
         position += count;
 
         const auto now = snapshotOf (engine.readings());
-        maxima.take (now);
+        maxima.take (now, engine.readings());
 
-        tenthTruePeak = std::max ({ tenthTruePeak, now[readingIndex ("tpL")], now[readingIndex ("tpR")] });
+        tenthTruePeak = std::max (tenthTruePeak, blockTruePeak (now, engine.readings()));
         while (everyTenth && position == logPosition (nextLog, logRate, total))
         {
             if (options.log)
@@ -139,7 +153,7 @@ FileMeasurement measureFile (const juce::File& file,
     }
 
     result.sampleRate = rate;
-    result.channels = fileChannels;
+    result.channels = channels;
     result.seconds = rate > 0.0 ? static_cast<double> (position) / rate : 0.0;
     result.last = snapshotOf (engine.readings());
     result.maxSamplePeak = maxima.samplePeak;

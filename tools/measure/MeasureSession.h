@@ -4,6 +4,7 @@
 #include "LoudnessPlot.h"
 #include "MeterReadings.h"
 #include "TextValues.h"
+#include "meter/ChannelLayout.h"
 #include "meter/LoudnessHistory.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -17,6 +18,10 @@ struct MeasureOptions
     bool log = false;
     bool keepAlbumPart = false;
     bool keepPlotPoints = false;
+    // Every file's layout, instead of the one it states or has by its number of channels.
+    std::optional<ChannelLayout> layout;
+    // A mono file measured as it plays on two speakers: its channel as both left and right.
+    bool dualMono = false;
     bool keepTake = false;
 };
 
@@ -32,6 +37,7 @@ struct FileMeasurement
 
     double sampleRate = 0.0;
     int channels = 0;
+    std::string layout;
     double seconds = 0.0;
     MeterSnapshot last {};
     float maxSamplePeak = -100.0f;

@@ -1,6 +1,8 @@
 #include "MeasuredInput.h"
 
 #include "EditedFileStream.h"
+#include "FlacChannelMaskComment.h"
+#include "meter/ChannelLayout.h"
 #include "meter/SampleRates.h"
 
 #include <array>
@@ -34,9 +36,8 @@ struct Head
     bool aiff() const { return is (0, "FORM") && (is (8, "AIFF") || is (8, "AIFC")); }
 };
 
-// Where a FLAC stream's 36-bit length lies: its top four bits in the low half
-// of the first byte (the high half holds the sample depth), then four bytes.
-std::optional<juce::int64> flacLengthField (const juce::File& file, const Head& head)
+// Where a FLAC stream's "fLaC" begins.
+std::optional<juce::int64> flacStreamStart (const juce::File& file, const Head& head)
 {
     // Taggers may put an ID3v2 tag first; its size is stored seven bits a byte.
     juce::int64 at = 0;
@@ -48,7 +49,14 @@ std::optional<juce::int64> flacLengthField (const juce::File& file, const Head& 
     std::array<char, 4> tag {};
     if (! in.openedOk() || ! in.setPosition (at) || in.read (tag.data(), 4) != 4 || std::memcmp (tag.data(), "fLaC", 4) != 0)
         return std::nullopt;
-    return at + 21; // "fLaC", the metadata block's header, then STREAMINFO's first 13 bytes
+    return at;
+}
+
+// Where a FLAC stream's 36-bit length lies: its top four bits in the low half
+// of the first byte (the high half holds the sample depth), then four bytes.
+juce::int64 flacLengthField (juce::int64 streamStart)
+{
+    return streamStart + 21; // "fLaC", the metadata block's header, then STREAMINFO's first 13 bytes
 }
 
 juce::int64 flacDeclaredLength (const juce::File& file, juce::int64 field)
@@ -145,10 +153,11 @@ std::unique_ptr<juce::TemporaryFile> spoolIfPipe (const juce::File& file)
     return spool;
 }
 
-// No speaker layout holds more channels: a header that declares more is
-// damaged. JUCE's WAV and AIFF readers move a fixed number of bytes a pass,
-// whole frames only, and a frame larger than that never moves at all.
-constexpr unsigned mostChannels = 64;
+// The meters measure up to 7.1; a file of more channels is refused rather
+// than measured in part. (JUCE's WAV and AIFF readers move a fixed number of
+// bytes a pass, whole frames only, and a header declaring thousands of
+// channels makes a frame that never moves at all.)
+constexpr auto mostChannels = static_cast<unsigned> (ChannelLayout::mostChannels);
 
 // What the WAV and AIFF readers can step through a frame at a time: a sample
 // narrower than a byte can make a frame of no bytes, and PCM and float
@@ -176,7 +185,8 @@ std::optional<MeasuredInput> openMeasuredInput (const juce::File& given,
     const auto file = input.spool != nullptr ? input.spool->getFile() : given;
 
     const Head head (file);
-    const auto flacField = flacLengthField (file, head);
+    const auto flacStart = flacStreamStart (file, head);
+    const auto flacField = flacStart ? std::optional (flacLengthField (*flacStart)) : std::nullopt;
     const auto flacDeclared = flacField ? flacDeclaredLength (file, *flacField) : 0;
 
     // A FLAC stream's declared length is set aside so that JUCE's reader counts
@@ -210,7 +220,7 @@ std::optional<MeasuredInput> openMeasuredInput (const juce::File& given,
     if (reader->numChannels > mostChannels)
     {
         problem = "its header declares " + std::to_string (reader->numChannels) + " channels; files of up to "
-                  + std::to_string (mostChannels) + " channels can be measured";
+                  + std::to_string (mostChannels) + " channels (7.1) can be measured";
         return std::nullopt;
     }
     if ((head.wav() || head.aiff()) && (reader->bitsPerSample < fewestBits || reader->bitsPerSample > mostBits))
@@ -255,5 +265,10 @@ std::optional<MeasuredInput> openMeasuredInput (const juce::File& given,
                                    + " but the file holds " + secondsText (held, reader->sampleRate)
                                    + " of audio; measuring what it holds";
     reader->lengthInSamples = held;
+
+    if (flacStart)
+        input.channelMask = flacChannelMaskComment (file, *flacStart);
+    else if (reader->metadataValues.containsKey ("ChannelMask")) // JUCE's WAV reader writes it as a signed 32-bit number
+        input.channelMask = static_cast<std::uint32_t> (reader->metadataValues["ChannelMask"].getLargeIntValue());
     return input;
 }

@@ -2,6 +2,7 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -25,11 +26,16 @@ struct MeasuredInput
 
     // What the header declared, when that differs from what the file holds.
     std::optional<std::string> headerDisagreement;
+
+    // The speakers the file states its channels feed: a WAV's
+    // WAVE_FORMAT_EXTENSIBLE channel mask or a FLAC's channel mask comment;
+    // nothing when it states none.
+    std::optional<std::uint32_t> channelMask;
 };
 
 // Opens a file, or a pipe such as /dev/stdin, for measuring; nothing, with the
 // reason in `problem`, when it cannot be measured (missing, not decodable, no
-// channels, a rate the meters do not run at).
+// channels or more than the meters measure, a rate they do not run at).
 std::optional<MeasuredInput> openMeasuredInput (const juce::File& file,
                                                 juce::AudioFormatManager& formats,
                                                 std::string& problem);

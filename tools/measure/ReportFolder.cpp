@@ -32,15 +32,6 @@ std::string textIn (const Record& record, std::string_view key)
     return text != nullptr ? *text : std::string();
 }
 
-std::string layoutOf (int channels)
-{
-    if (channels == 1)
-        return "mono";
-    if (channels == 2)
-        return "stereo";
-    return std::to_string (channels) + " channels, the first two measured";
-}
-
 // A record holds everything a summary does but the take's name, layout and,
 // for an album, its rate; the target's own figures come from the target.
 TakeSummary summaryOf (const Record& record, const std::optional<DeliveryTarget>& target, std::string title, std::string layout, double sampleRate)
@@ -86,7 +77,7 @@ ReportFolder::ReportFolder (const juce::File& f, const std::optional<DeliveryTar
 
 bool ReportFolder::add (const FileMeasurement& file, const Record& record)
 {
-    const auto layout = layoutOf (file.channels);
+    const auto& layout = file.layout;
     const Take take { summaryOf (record, target, file.name.toStdString(), layout, file.sampleRate), file.takePoints };
     const PlotData plot { file.name.toStdString(), file.plotPoints, {}, take.summary.lufsI };
     const bool written = write (file.name == "-" ? "stdin" : juce::File (file.name).getFileNameWithoutExtension(), take, record, plot);

@@ -6,6 +6,7 @@ Record fileRecord (const FileMeasurement& file, const std::optional<DeliveryTarg
         { "file", file.name.toStdString() },
         { "sampleRate", file.sampleRate },
         { "channels", file.channels },
+        { "layout", file.layout },
         { "seconds", file.seconds },
     };
     for (std::size_t i = 0; i < meterReadings.size(); ++i)

@@ -10,7 +10,7 @@
 
 // The version of the records' layout. Keys are only ever added; the version
 // grows when one is, so a reader can tell what to expect.
-inline constexpr int schemaVersion = 2;
+inline constexpr int schemaVersion = 3;
 
 struct Field
 {

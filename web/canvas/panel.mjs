@@ -35,7 +35,25 @@ function drawSeal(g, x, y, S, color) {
   g.restore();
 }
 
-function drawPanel(g, W, H, brush) {
+// The bus's layout, as the editor names it, when it is not the stereo the
+// meter is drawn for: shown small after the brand, so a surround or mono
+// track says what it measures.
+export function layoutLabel(payload) {
+  // The JSON text of a name, as the editor sends it, or the bare name.
+  let name = payload;
+  if (typeof payload === "string") {
+    try {
+      const parsed = JSON.parse(payload);
+      if (typeof parsed === "string") name = parsed;
+    } catch {
+      name = payload;
+    }
+  }
+  if (typeof name !== "string" || name === "stereo" || !/^[A-Za-z0-9.,]{1,40}$/.test(name)) return "";
+  return name.toUpperCase();
+}
+
+function drawPanel(g, W, H, brush, layout) {
   const base = g.createLinearGradient(0, 0, 0, H);
   base.addColorStop(0, "#2a2a2f");
   base.addColorStop(1, "#1a1a1e");
@@ -56,7 +74,11 @@ function drawPanel(g, W, H, brush) {
 
   const base14 = H - 14;
   const font = "600 8px " + DIAL_FONT;
-  withSpacing(g, 3, () => text(g, "HALVORINE", PAD, base14, font, "rgba(255,255,255,0.32)"));
+  const nameW = withSpacing(g, 3, () => {
+    text(g, "HALVORINE", PAD, base14, font, "rgba(255,255,255,0.32)");
+    return g.measureText("HALVORINE").width;
+  });
+  if (layout) withSpacing(g, 1, () => text(g, layout, PAD + nameW + 8, base14, "600 7px " + DIAL_FONT, "rgba(255,255,255,0.32)"));
   const brandRight = W - PAD - 24;
   const brandW = withSpacing(g, 3, () => {
     text(g, "BREVANT AUDIO", brandRight, base14, font, "rgba(255,255,255,0.45)", "right");
@@ -65,8 +87,19 @@ function drawPanel(g, W, H, brush) {
   drawSeal(g, brandRight - brandW - 7 - 11, base14 - 8.4, 11, "rgba(255,255,255,0.45)");
 }
 
-// The panel's texture is made once; draw(g, W, H) paints the panel into a layer of that size.
+// The panel's texture is made once; draw(g, W, H) paints the panel into a
+// layer of that size; setLayout(payload) takes the editor's `layout` event and
+// tells whether the panel must be drawn again.
 export function createPanel(doc) {
   const brush = makeBrush(doc);
-  return { draw: (g, W, H) => drawPanel(g, W, H, brush) };
+  let layout = "";
+  return {
+    draw: (g, W, H) => drawPanel(g, W, H, brush, layout),
+    setLayout(payload) {
+      const next = layoutLabel(payload);
+      if (next === layout) return false;
+      layout = next;
+      return true;
+    },
+  };
 }

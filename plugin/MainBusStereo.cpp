@@ -1,0 +1,3 @@
+#include "MainBus.h"
+
+juce::AudioChannelSet defaultMainBus() { return juce::AudioChannelSet::stereo(); }
