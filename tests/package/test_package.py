@@ -81,7 +81,7 @@ class DebianPackage(unittest.TestCase):
         for path in PACKAGE_PATHS:
             with self.subTest(path=path):
                 self.assertTrue(os.path.isfile(os.path.join(self.root, path)), path)
-        with gzip.open(os.path.join(self.root, PACKAGE_PATHS[4]), "rt") as page:
+        with gzip.open(os.path.join(self.root, next(p for p in PACKAGE_PATHS if p.endswith(".1.gz"))), "rt") as page:
             manual = page.read()
         self.assertIn(".TH HALVORINE-MEASURE", manual)
         self.assertIn(r"\-\-merge", manual)
@@ -94,7 +94,7 @@ class DebianPackage(unittest.TestCase):
 
     def test_depends_on_every_library_it_needs(self):
         self.assertLessEqual(RUN_TIME_PACKAGES, self.depends)
-        binaries = [os.path.join(self.root, PACKAGE_PATHS[i]) for i in (0, 2, 3)]
+        binaries = [os.path.join(self.root, p) for p in PACKAGE_PATHS if p.endswith(".so") or "/bin/" in p]
         for binary in binaries:
             needed = re.findall(r"\(NEEDED\)\s+Shared library: \[(.+?)\]", run("readelf", "-d", binary))
             self.assertTrue(needed, binary)

@@ -10,7 +10,7 @@
 namespace
 {
 constexpr auto initialText = R"({"vuL":0.000000,"vuR":0.000000,"pkL":-100.00,"pkR":-100.00,"lufsST":-300.00,"lufsI":-300.00,"tpL":-100.00,"tpR":-100.00,"lra":-1.00,)"
-                             R"("lufsM":-300.00,"maxMomentary":-300.00,"maxShortTerm":-300.00,"plr":-300.00})";
+                             R"("lufsM":-300.00,"maxMomentary":-300.00,"maxShortTerm":-300.00,"plr":-300.00,"tpOther":-100.00})";
 
 MeterSnapshot initialSnapshot()
 {
@@ -67,7 +67,7 @@ const FormatCase formatCases[] = {
     { readingIndex ("tpR"), 1234.5f, "\"tpR\":1234.50," },
     { readingIndex ("lra"), 0.1f, "\"lra\":0.10," },
     { readingIndex ("lufsM"), -350.5f, "\"lufsM\":-350.50," },
-    { readingIndex ("plr"), -0.004f, "\"plr\":-0.00}" },
+    { readingIndex ("plr"), -0.004f, "\"plr\":-0.00," },
 };
 
 void expectFormatCases()
@@ -100,6 +100,7 @@ TEST (MeterPayload, EachKeyCarriesItsOwnReading)
                                    .samplePeakR = 0.5f,
                                    .truePeakL = 2.0f,
                                    .truePeakR = 0.25f,
+                                   .otherTruePeak = 0.5f,
                                    .shortTerm = -5.0f,
                                    .integrated = -6.0f,
                                    .range = 7.0f,
@@ -111,7 +112,7 @@ TEST (MeterPayload, EachKeyCarriesItsOwnReading)
     // The nine readings the page has always known come first, in their order.
     EXPECT_EQ (makeMeterPayload (readMeterSnapshot (processor)),
                R"({"vuL":0.250000,"vuR":0.500000,"pkL":0.00,"pkR":-6.02,"lufsST":-5.00,"lufsI":-6.00,"tpL":6.02,"tpR":-12.04,"lra":7.00,)"
-               R"("lufsM":-8.00,"maxMomentary":-9.00,"maxShortTerm":-10.00,"plr":11.00})");
+               R"("lufsM":-8.00,"maxMomentary":-9.00,"maxShortTerm":-10.00,"plr":11.00,"tpOther":-6.02})");
 }
 
 TEST (MeterPayload, NumbersAreFixedPointWithTheirDecimals)
