@@ -4,9 +4,7 @@
 
 const std::array<juce::AudioChannelSet, 6>& measuredMainBuses()
 {
-    static const std::array buses { juce::AudioChannelSet::mono(),         juce::AudioChannelSet::stereo(),
-                                    juce::AudioChannelSet::create5point0(), juce::AudioChannelSet::create5point1(),
-                                    juce::AudioChannelSet::create7point0(), juce::AudioChannelSet::create7point1() };
+    static const std::array buses { juce::AudioChannelSet::mono(), juce::AudioChannelSet::stereo(), juce::AudioChannelSet::create5point0(), juce::AudioChannelSet::create5point1(), juce::AudioChannelSet::create7point0(), juce::AudioChannelSet::create7point1() };
     return buses;
 }
 
@@ -17,18 +15,30 @@ std::optional<Speaker> speakerOf (juce::AudioChannelSet::ChannelType type)
     using Type = juce::AudioChannelSet::ChannelType;
     switch (type)
     {
-        case Type::left: return Speaker::left;
-        case Type::right: return Speaker::right;
-        case Type::centre: return Speaker::centre;
-        case Type::LFE: return Speaker::lfe;
-        case Type::leftSurround: return Speaker::leftSurround;
-        case Type::rightSurround: return Speaker::rightSurround;
-        case Type::leftSurroundSide: return Speaker::leftSide;
-        case Type::rightSurroundSide: return Speaker::rightSide;
-        case Type::leftSurroundRear: return Speaker::leftBack;
-        case Type::rightSurroundRear: return Speaker::rightBack;
-        case Type::centreSurround: return Speaker::backCentre;
-        default: return std::nullopt;
+        case Type::left:
+            return Speaker::left;
+        case Type::right:
+            return Speaker::right;
+        case Type::centre:
+            return Speaker::centre;
+        case Type::LFE:
+            return Speaker::lfe;
+        case Type::leftSurround:
+            return Speaker::leftSurround;
+        case Type::rightSurround:
+            return Speaker::rightSurround;
+        case Type::leftSurroundSide:
+            return Speaker::leftSide;
+        case Type::rightSurroundSide:
+            return Speaker::rightSide;
+        case Type::leftSurroundRear:
+            return Speaker::leftBack;
+        case Type::rightSurroundRear:
+            return Speaker::rightBack;
+        case Type::centreSurround:
+            return Speaker::backCentre;
+        default:
+            return std::nullopt;
     }
 }
 } // namespace
@@ -68,8 +78,7 @@ juce::String layoutNameOf (const juce::AudioChannelSet& bus)
         return present;
     };
     auto name = layout->name();
-    for (const auto& named : { ChannelLayout::mono(), ChannelLayout::stereo(), ChannelLayout::surround50(), ChannelLayout::surround51(),
-                               ChannelLayout::surround70(), ChannelLayout::surround71() })
+    for (const auto& named : { ChannelLayout::mono(), ChannelLayout::stereo(), ChannelLayout::surround50(), ChannelLayout::surround51(), ChannelLayout::surround70(), ChannelLayout::surround71() })
         if (speakersOf (named) == speakersOf (*layout))
             name = named.name();
     return juce::String::fromUTF8 (name.data(), (int) name.size());

@@ -15,10 +15,14 @@ float testLevelOf (juce::AudioChannelSet::ChannelType type)
     switch (type)
     {
         case Type::left:
-        case Type::right: return -28.0f;
-        case Type::centre: return -24.0f;
-        case Type::LFE: return 0.0f;
-        default: return -30.0f;
+        case Type::right:
+            return -28.0f;
+        case Type::centre:
+            return -24.0f;
+        case Type::LFE:
+            return 0.0f;
+        default:
+            return -30.0f;
     }
 }
 

@@ -30,9 +30,7 @@ TEST (PageStartWatch, APageThatNeverDrawsIsReloadedThenGivenANewViewAtLengthenin
     PageStartWatch watch (16);
     watch.loading();
     // 5 s, then 10, 20 and 40 s after each remedy, and never more often than every 40 s.
-    const Remedies expected { { 5008, PageRemedy::reload },   { 15008, PageRemedy::newView },  { 35008, PageRemedy::reload },
-                              { 75008, PageRemedy::newView }, { 115008, PageRemedy::reload },  { 155008, PageRemedy::newView },
-                              { 195008, PageRemedy::reload } };
+    const Remedies expected { { 5008, PageRemedy::reload }, { 15008, PageRemedy::newView }, { 35008, PageRemedy::reload }, { 75008, PageRemedy::newView }, { 115008, PageRemedy::reload }, { 155008, PageRemedy::newView }, { 195008, PageRemedy::reload } };
     EXPECT_EQ (remediesOver (watch, 16, 200000), expected);
 }
 

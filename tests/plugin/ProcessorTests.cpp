@@ -64,8 +64,14 @@ TEST (Processor, AcceptsMonoStereoAndTheSurroundLayoutsInAsOut)
 TEST (Processor, NamesEachBusItMeasures)
 {
     const std::pair<Set, const char*> cases[] = {
-        { Set::mono(), "mono" },          { Set::stereo(), "stereo" }, { Set::create5point0(), "5.0" }, { Set::create5point1(), "5.1" },
-        { Set::create7point0(), "7.0" }, { Set::create7point1(), "7.1" }, { Set::createLCR(), "L,R,C" }, { Set::create7point1point4(), "" },
+        { Set::mono(), "mono" },
+        { Set::stereo(), "stereo" },
+        { Set::create5point0(), "5.0" },
+        { Set::create5point1(), "5.1" },
+        { Set::create7point0(), "7.0" },
+        { Set::create7point1(), "7.1" },
+        { Set::createLCR(), "L,R,C" },
+        { Set::create7point1point4(), "" },
     };
     for (const auto& [bus, name] : cases)
         EXPECT_EQ (layoutNameOf (bus), name) << bus.getDescription();
