@@ -39,7 +39,7 @@ void PageSaves::save (const juce::Array<juce::var>& arguments, juce::WebBrowserC
     const auto when = juce::Time::getCurrentTime();
     TakeSaver::Request request { .folder = where,
                                  .makeFolder = ! processor.saveFolder.chosen().has_value(),
-                                 .take = takeAsItStands (processor, takefiles::wantedName (when)),
+                                 .take = takeAsItStands (processor),
                                  .picture = picture.toString(),
                                  .when = when };
     processor.takeSaver.save (std::move (request),

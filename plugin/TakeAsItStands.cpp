@@ -60,14 +60,13 @@ std::vector<LoudnessHistory::Point> copyOfTake (const LoudnessHistory& history)
     }
 }
 
-Take takeAsItStands (const QuorvelAudioProcessor& processor, const juce::String& title)
+Take takeAsItStands (const QuorvelAudioProcessor& processor)
 {
     Take take;
     take.points = copyOfTake (processor.history());
 
     const auto readings = readMeterSnapshot (processor);
     auto& summary = take.summary;
-    summary.title = title.toStdString();
     summary.seconds = take.points.empty() ? 0.0 : static_cast<double> (take.points.back().endBlock) / 10.0;
     summary.sampleRate = processor.getSampleRate();
     summary.layout = processor.getChannelLayoutOfBus (true, 0) == juce::AudioChannelSet::mono() ? "mono" : "stereo";

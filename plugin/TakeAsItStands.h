@@ -13,5 +13,5 @@
 std::vector<LoudnessHistory::Point> copyOfTake (const LoudnessHistory& history);
 
 // The take's points with the summary of its readings, its layout and the
-// chosen target's verdict; the summary's title is `title`.
-Take takeAsItStands (const QuorvelAudioProcessor& processor, const juce::String& title);
+// chosen target's verdict; the summary is titled when the take is saved.
+Take takeAsItStands (const QuorvelAudioProcessor& processor);

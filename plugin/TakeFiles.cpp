@@ -87,7 +87,10 @@ Outcome save (const juce::File& folder, bool makeFolder, const Take& take, const
 
     const auto name = freeName (folder, wantedName (when));
     const auto csv = takeCsv (take.points);
-    const auto json = takeSummaryJson (take.summary);
+    // The summary's title is the take's name, as its files have it.
+    auto summary = take.summary;
+    summary.title = name.toStdString();
+    const auto json = takeSummaryJson (summary);
     const struct
     {
         const void* data;

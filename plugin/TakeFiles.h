@@ -22,7 +22,7 @@ struct Outcome
     juce::String problem; // why not, in words for the page
 };
 
-// Writes the three files into `folder`, which is made first when missing and
+// Writes the three files into `folder`, the summary titled with their name, which is made first when missing and
 // `makeFolder` is set; otherwise a missing folder is a problem. A save that
 // fails part way takes back the files it wrote. Blocks on the disk: never on
 // the message or audio thread.

@@ -34,7 +34,6 @@ juce::MemoryBlock pngOf (int width, int height)
 Take twoPointTake()
 {
     Take take;
-    take.summary.title = "two points";
     take.points = { { 1, -20.0f, -21.0f, -22.0f, -3.0f }, { 2, -19.0f, -20.5f, -21.5f, -2.5f } };
     return take;
 }
@@ -86,7 +85,7 @@ TEST (TakeFiles, SavesTheThreeFilesAndNeverReplacesOne)
     EXPECT_EQ (first.name, noonName);
     const auto csv = scratch.folder.getChildFile (noonName + ".csv").loadFileAsString();
     EXPECT_EQ (csv, juce::String (takeCsv (take.points)));
-    EXPECT_EQ (juce::JSON::parse (scratch.folder.getChildFile (noonName + ".json")).getProperty ("title", {}), "two points");
+    EXPECT_EQ (juce::JSON::parse (scratch.folder.getChildFile (noonName + ".json")).getProperty ("title", {}), noonName);
     juce::MemoryBlock writtenPng;
     scratch.folder.getChildFile (noonName + ".png").loadFileAsData (writtenPng);
     EXPECT_EQ (writtenPng, png);
@@ -94,6 +93,7 @@ TEST (TakeFiles, SavesTheThreeFilesAndNeverReplacesOne)
     // A second save in the same second.
     const auto second = takefiles::save (scratch.folder, false, twoPointTake(), pngOf (2, 2), noon);
     EXPECT_EQ (second.name, noonName + "-2");
+    EXPECT_EQ (juce::JSON::parse (scratch.folder.getChildFile (noonName + "-2.json")).getProperty ("title", {}), noonName + "-2");
     EXPECT_EQ (scratch.folder.getChildFile (noonName + ".csv").loadFileAsString(), csv);
     EXPECT_EQ (namesIn (scratch.folder).size(), 6);
 }
@@ -248,11 +248,10 @@ TEST (TakeAsItStands, CopiesEveryPointAndSummarisesAgainstTheTarget)
         h.processor.apvts.getParameter ("target")->setValueNotifyingHost (static_cast<float> (c.target) / 3.0f);
         h.feed (sineWave (997.0, -23.0, 4.05));
 
-        const auto take = takeAsItStands (h.processor, "a take");
+        const auto take = takeAsItStands (h.processor);
         ASSERT_EQ (take.points.size(), 40u) << c.layout;
         EXPECT_EQ (take.points.back().endBlock, 40u);
         EXPECT_EQ (take.points.back().integrated, h.read (readingIndex ("lufsI")));
-        EXPECT_EQ (take.summary.title, "a take");
         EXPECT_EQ (take.summary.seconds, 4.0);
         EXPECT_EQ (take.summary.sampleRate, 48000.0);
         EXPECT_EQ (take.summary.layout, c.layout);
