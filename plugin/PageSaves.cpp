@@ -21,36 +21,29 @@ PageSaves::PageSaves (QuorvelAudioProcessor& p)
 
 PageSaves::~PageSaves() = default;
 
-juce::File PageSaves::folder() const
-{
-    return processor.saveFolder.chosen().value_or (SaveFolder::byDefault());
-}
-
 void PageSaves::save (const juce::Array<juce::var>& arguments, juce::WebBrowserComponent::NativeFunctionCompletion completion)
 {
-    const auto where = folder();
     const auto picture = arguments.isEmpty() ? juce::var() : arguments.getReference (0);
     if (const auto refused = pagepicture::refusedUnread (picture))
     {
-        completion (answer ({ { "folder", where.getFullPathName() }, { "problem", *refused } }));
+        completion (answer ({ { "problem", *refused } }));
         return;
     }
 
     const auto when = juce::Time::getCurrentTime();
-    TakeSaver::Request request { .folder = where,
-                                 .makeFolder = ! processor.saveFolder.chosen().has_value(),
+    TakeSaver::Request request { .chosenFolder = processor.saveFolder.chosen(),
                                  .take = takeAsItStands (processor),
                                  .picture = picture.toString(),
                                  .when = when };
     processor.takeSaver.save (std::move (request),
-                              [self = juce::WeakReference<PageSaves> (this), completion, where] (const takefiles::Outcome& outcome)
+                              [self = juce::WeakReference<PageSaves> (this), completion] (const juce::File& folder, const takefiles::Outcome& outcome)
                               {
-                                  juce::MessageManager::callAsync ([self, completion, where, outcome]
+                                  juce::MessageManager::callAsync ([self, completion, folder, outcome]
                                                                    {
                                                                        // The completion points into the window's web view.
                                                                        if (self == nullptr)
                                                                            return;
-                                                                       const auto path = where.getFullPathName();
+                                                                       const auto path = folder.getFullPathName();
                                                                        completion (outcome.problem.isEmpty() ? answer ({ { "folder", path }, { "name", outcome.name } })
                                                                                                              : answer ({ { "folder", path }, { "problem", outcome.problem } }));
                                                                    });
@@ -62,12 +55,14 @@ void PageSaves::chooseFolder (const juce::Array<juce::var>&, juce::WebBrowserCom
     // One chooser at a time; a second ask is answered as if it was closed.
     if (choosing)
     {
-        completion (answer ({ { "folder", folder().getFullPathName() }, { "chosen", false } }));
+        completion (answer ({ { "chosen", false } }));
         return;
     }
 
-    const auto start = folder();
-    chooser = std::make_unique<juce::FileChooser> ("Where Halvorine saves takes", start.isDirectory() ? start : start.getParentDirectory());
+    // The chooser opens on the folder saves go to; finding the default reads
+    // the user's settings, as the chooser reads folders, on this thread.
+    const auto start = processor.saveFolder.chosen().value_or (SaveFolder::byDefault());
+    chooser = std::make_unique<juce::FileChooser> ("Where Halvorine saves takes", start);
     choosing = true;
     chooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectDirectories,
                           [self = juce::WeakReference<PageSaves> (this), completion] (const juce::FileChooser& closed)
@@ -76,9 +71,14 @@ void PageSaves::chooseFolder (const juce::Array<juce::var>&, juce::WebBrowserCom
                                   return;
                               self->choosing = false;
                               const auto picked = closed.getResult();
-                              const auto chosen = picked != juce::File() && picked.isDirectory();
-                              if (chosen)
-                                  self->processor.saveFolder.choose (picked);
-                              completion (answer ({ { "folder", self->folder().getFullPathName() }, { "chosen", chosen } }));
+                              if (picked == juce::File())
+                              {
+                                  completion (answer ({ { "chosen", false } }));
+                                  return;
+                              }
+                              self->processor.saveFolder.choose (picked);
+                              // The host then knows its session has something new to save.
+                              self->processor.updateHostDisplay (juce::AudioProcessor::ChangeDetails().withNonParameterStateChanged (true));
+                              completion (answer ({ { "folder", picked.getFullPathName() }, { "chosen", true } }));
                           });
 }

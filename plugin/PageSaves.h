@@ -9,9 +9,10 @@
 // What the page's "saveTake" and "chooseSaveFolder" calls do; message thread.
 // Each call is answered once, with an object the page shows to the user:
 //   saveTake: { folder, name } once the take's files are written, or
-//             { folder, problem } when they could not be;
-//   chooseSaveFolder: { folder, chosen } once the user has picked a folder
-//             (chosen: true) or closed the chooser (the folder saves go to).
+//             { folder, problem } when they could not be ({ problem } for
+//             what the page sent that cannot be a picture);
+//   chooseSaveFolder: { folder, chosen: true } once the user has picked a
+//             folder, { chosen: false } when the chooser was closed.
 // An answer that would come after the window closed is never given.
 class PageSaves
 {
@@ -28,8 +29,6 @@ public:
     void chooseFolder (const juce::Array<juce::var>& arguments, juce::WebBrowserComponent::NativeFunctionCompletion);
 
 private:
-    juce::File folder() const;
-
     QuorvelAudioProcessor& processor;
     std::unique_ptr<juce::FileChooser> chooser;
     bool choosing = false;

@@ -1,6 +1,7 @@
 #include "TakeSaver.h"
 
 #include "PagePicture.h"
+#include "SaveFolder.h"
 
 TakeSaver::~TakeSaver()
 {
@@ -16,10 +17,11 @@ void TakeSaver::save (Request request, Done done)
 
     pool->addJob ([request = std::move (request), done = std::move (done)]
                   {
+                      const auto folder = request.chosenFolder.value_or (SaveFolder::byDefault());
                       const auto picture = pagepicture::decode (request.picture);
                       if (const auto* problem = std::get_if<juce::String> (&picture))
-                          done ({ {}, *problem });
+                          done (folder, { {}, *problem });
                       else
-                          done (takefiles::save (request.folder, request.makeFolder, request.take, std::get<juce::MemoryBlock> (picture), request.when));
+                          done (folder, takefiles::save (folder, ! request.chosenFolder.has_value(), request.take, std::get<juce::MemoryBlock> (picture), request.when));
                   });
 }

@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 // Writes saved takes on a thread of its own, one after another in the order
 // asked, so neither the message thread nor the audio thread ever waits for
@@ -16,15 +17,17 @@ class TakeSaver
 public:
     struct Request
     {
-        juce::File folder;
-        bool makeFolder = false; // the default folder is made when first needed
+        // The folder the user chose; without one, the default, made when first
+        // needed. Finding the default reads the user's settings, so the saver does.
+        std::optional<juce::File> chosenFolder;
         Take take;
         juce::String picture; // as the page sent it: pagepicture::decode reads it
         juce::Time when;
     };
 
-    // Called on the saver's thread once the save is done or refused.
-    using Done = std::function<void (const takefiles::Outcome&)>;
+    // Called on the saver's thread once the save is done or refused, with the
+    // folder it went to or would have.
+    using Done = std::function<void (const juce::File& folder, const takefiles::Outcome&)>;
 
     ~TakeSaver();
 

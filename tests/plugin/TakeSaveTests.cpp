@@ -204,6 +204,7 @@ TEST (TakeSaver, WritesOnItsOwnThreadAndRefusesABadPicture)
     const auto png = pngOf (3, 3);
     struct Result
     {
+        juce::File folder;
         takefiles::Outcome outcome;
         juce::Thread::ThreadID thread;
     };
@@ -211,18 +212,19 @@ TEST (TakeSaver, WritesOnItsOwnThreadAndRefusesABadPicture)
     juce::WaitableEvent done;
     {
         TakeSaver saver;
-        auto record = [&] (const takefiles::Outcome& outcome)
+        auto record = [&] (const juce::File& folder, const takefiles::Outcome& outcome)
         {
-            results.push_back ({ outcome, juce::Thread::getCurrentThreadId() });
+            results.push_back ({ folder, outcome, juce::Thread::getCurrentThreadId() });
             if (results.size() == 2)
                 done.signal();
         };
-        saver.save ({ scratch.folder, false, twoPointTake(), "data:image/png;base64," + juce::Base64::toBase64 (png.getData(), png.getSize()), noon }, record);
-        saver.save ({ scratch.folder, false, twoPointTake(), "data:image/png;base64,AAAA", noon }, record);
+        saver.save ({ scratch.folder, twoPointTake(), "data:image/png;base64," + juce::Base64::toBase64 (png.getData(), png.getSize()), noon }, record);
+        saver.save ({ scratch.folder, twoPointTake(), "data:image/png;base64,AAAA", noon }, record);
         ASSERT_TRUE (done.wait (20000));
     }
 
     ASSERT_EQ (results.size(), 2u);
+    EXPECT_EQ (results[0].folder, scratch.folder);
     EXPECT_EQ (results[0].outcome.name, noonName);
     EXPECT_EQ (results[1].outcome.problem, pagepicture::notPng);
     EXPECT_NE (results[0].thread, juce::Thread::getCurrentThreadId());
