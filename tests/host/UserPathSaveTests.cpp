@@ -15,7 +15,7 @@ namespace
 constexpr juce::Point<int> viewButton { 280, 342 };
 constexpr juce::Point<int> saveButton { 95, 342 };
 const juce::Rectangle<int> note { 50, 196, 476, 16 };
-const juce::Colour problemText { 0xffe8604d };
+const juce::Colour noteText { 0xffd9dee6 }, problemText { 0xffe8604d };
 const juce::Colour shortTermLine { 0xfff1e4c4 };
 
 // The plug-in's own state, as the host saves it, with the folder saves go to:
@@ -68,6 +68,14 @@ std::map<juce::String, SavedTake> takesIn (const juce::File& folder)
                             juce::ImageFileFormat::loadFrom (png) };
     }
     return takes;
+}
+
+// The note says where a take went: a line of text reaching well across the
+// plot, longer than the word the page shows while it saves.
+bool notesWhereItSaved (const juce::Image& shot)
+{
+    const auto tail = shot.getClippedImage (note.withTrimmedLeft (200));
+    return halvorine::endtoend::countPixelsNear (tail, noteText, 40) > 10 && halvorine::endtoend::countPixelsNear (tail, problemText, 40) == 0;
 }
 
 // The share of pixels two pictures of one size show alike.
@@ -134,16 +142,20 @@ TEST_F (UserPathSave, SavesTheTakeAsShownAndSaysWhyItCannot)
     stopAudio();
     // Lets the last points the stream measured reach the page.
     halvorine::host::pumpMessages (1000);
-    last = window();
-    const auto integratedShown = displayShapes (last, Segment::integrated);
+    const auto shown = window();
+    const auto integratedShown = displayShapes (shown, Segment::integrated);
 
-    halvorine::endtoend::click (onScreen (saveButton));
-    ASSERT_TRUE (halvorine::host::pumpMessagesUntil ([&]
-                                                     {
-                                                         return takesIn (folder).size() == 1;
-                                                     },
-                                                     10000))
-        << folder.getNumberOfChildFiles (juce::File::findFiles) << " files saved";
+    // A save is done once its files are there and the page has said so.
+    const auto save = [&] (int takes)
+    {
+        halvorine::endtoend::click (onScreen (saveButton));
+        return waitForPage ([&] (const juce::Image& s)
+                            {
+                                return folder.getNumberOfChildFiles (juce::File::findFiles) == 3 * takes && notesWhereItSaved (s);
+                            },
+                            10000);
+    };
+    ASSERT_TRUE (save (1)) << folder.getNumberOfChildFiles (juce::File::findFiles) << " files saved";
     const auto first = takesIn (folder).begin()->second;
     EXPECT_TRUE (first.name.startsWith ("Halvorine take ")) << first.name;
 
@@ -169,15 +181,9 @@ TEST_F (UserPathSave, SavesTheTakeAsShownAndSaysWhyItCannot)
     EXPECT_GT (distinctColours (first.picture), 500);
     EXPECT_GT (halvorine::endtoend::countPixelsNear (first.picture, shortTermLine, 24), 20);
     const auto halved = first.picture.rescaled (editor->getWidth(), editor->getHeight(), juce::Graphics::highResamplingQuality);
-    EXPECT_GT (shareAlike (halved, last.convertedToFormat (halved.getFormat()), 24), 0.95);
+    EXPECT_GT (shareAlike (halved, shown.convertedToFormat (halved.getFormat()), 24), 0.95);
 
-    halvorine::host::pumpMessages (1100);
-    halvorine::endtoend::click (onScreen (saveButton));
-    ASSERT_TRUE (halvorine::host::pumpMessagesUntil ([&]
-                                                     {
-                                                         return takesIn (folder).size() == 2;
-                                                     },
-                                                     10000));
+    ASSERT_TRUE (save (2)) << folder.getNumberOfChildFiles (juce::File::findFiles) << " files saved";
     const auto takes = takesIn (folder);
     EXPECT_EQ (takes.at (first.name).rows, first.rows) << "a second save leaves the first as it was";
 
