@@ -2,6 +2,7 @@
 
 #include "ContractText.h"
 #include "DeliveryJudgement.h"
+#include "MainBus.h"
 #include "contract/PageBounds.h"
 #include "contract/Parameters.h"
 
@@ -69,7 +70,7 @@ Take takeAsItStands (const QuorvelAudioProcessor& processor)
     auto& summary = take.summary;
     summary.seconds = take.points.empty() ? 0.0 : static_cast<double> (take.points.back().endBlock) / 10.0;
     summary.sampleRate = processor.getSampleRate();
-    summary.layout = processor.getChannelLayoutOfBus (true, 0) == juce::AudioChannelSet::mono() ? "mono" : "stereo";
+    summary.layout = layoutNameOf (processor.getChannelLayoutOfBus (true, 0)).toStdString();
     summary.lufsI = readings[readingIndex ("lufsI")];
     summary.lra = readings[readingIndex ("lra")];
     summary.maxMomentary = readings[readingIndex ("maxMomentary")];

@@ -235,18 +235,21 @@ TEST (TakeAsItStands, CopiesEveryPointAndSummarisesAgainstTheTarget)
 {
     const struct
     {
-        int channels;
+        juce::AudioChannelSet bus;
         int target;
         const char* layout;
         const char* targetName;
+        double targetLufs;
     } cases[] = {
-        { 2, 3, "stereo", "EBU" },
-        { 1, 0, "mono", nullptr },
+        { juce::AudioChannelSet::stereo(), 3, "stereo", "EBU", -23.0 },
+        { juce::AudioChannelSet::mono(), 0, "mono", nullptr, 0.0 },
+        { juce::AudioChannelSet::create5point1(), 1, "5.1", "Streaming", -14.0 },
     };
 
     for (const auto& c : cases)
     {
-        PreparedProcessor h (c.channels);
+        PreparedProcessor h;
+        prepareForStreaming (h.processor, c.bus, 48000.0, 512);
         h.processor.apvts.getParameter ("target")->setValueNotifyingHost (static_cast<float> (c.target) / 3.0f);
         h.feed (sineWave (997.0, -23.0, 4.05));
 
@@ -267,7 +270,7 @@ TEST (TakeAsItStands, CopiesEveryPointAndSummarisesAgainstTheTarget)
         }
         ASSERT_TRUE (take.summary.verdict.has_value());
         EXPECT_EQ (take.summary.verdict->target, c.targetName);
-        EXPECT_EQ (take.summary.verdict->targetLufs, -23.0);
+        EXPECT_EQ (take.summary.verdict->targetLufs, c.targetLufs);
         EXPECT_EQ (take.summary.verdict->tolerance, contract::onTargetLu);
         EXPECT_EQ (take.summary.verdict->maxTruePeak, contract::truePeakLimit);
     }
