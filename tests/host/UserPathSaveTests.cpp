@@ -11,9 +11,9 @@ namespace
 {
 // Where the page puts things in a 560 x 360 window, in the editor's
 // coordinates: the footer's view button and the history face's save button
-// beside the wordmark, and the note the page shows over the foot of the plot.
+// beside it, and the note the page shows over the foot of the plot.
 constexpr juce::Point<int> viewButton { 280, 342 };
-constexpr juce::Point<int> saveButton { 95, 342 };
+constexpr juce::Point<int> saveButton { 309, 342 };
 const juce::Rectangle<int> note { 50, 196, 476, 16 };
 const juce::Colour noteText { 0xffd9dee6 }, problemText { 0xffe8604d };
 const juce::Colour shortTermLine { 0xfff1e4c4 };
