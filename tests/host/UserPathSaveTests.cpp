@@ -10,10 +10,11 @@ using namespace halvorine::userpath;
 namespace
 {
 // Where the page puts things in a 560 x 360 window, in the editor's
-// coordinates: the footer's view button and the history face's save button
-// beside it, and the note the page shows over the foot of the plot.
+// coordinates: the footer's view button and the history face's save and
+// folder buttons beside it, and the note the page shows over the foot of the plot.
 constexpr juce::Point<int> viewButton { 280, 342 };
 constexpr juce::Point<int> saveButton { 309, 342 };
+constexpr juce::Point<int> folderButton { 331, 342 };
 const juce::Rectangle<int> note { 50, 196, 476, 16 };
 const juce::Colour noteText { 0xffd9dee6 }, problemText { 0xffe8604d };
 const juce::Colour shortTermLine { 0xfff1e4c4 };
@@ -120,7 +121,8 @@ class UserPathSave : public UserPathTest
 // A calibration tone played with the history shown, saved twice with the
 // footer's button: each save leaves its own CSV, JSON and PNG in the folder
 // the state names, holding the take the page shows. A folder that cannot be
-// written is said so on the page, and nothing is written or stops.
+// written is said so on the page, and nothing is written or stops, nor while
+// the folder chooser is open.
 TEST_F (UserPathSave, SavesTheTakeAsShownAndSaysWhyItCannot)
 {
     ScratchFolder scratch;
@@ -202,7 +204,11 @@ TEST_F (UserPathSave, SavesTheTakeAsShownAndSaysWhyItCannot)
     EXPECT_EQ (takesIn (folder).size(), 2u);
     EXPECT_EQ (aFile.loadFileAsString(), "not a folder");
 
-    // The page goes on showing what it measures.
+    // The page goes on showing what it measures, with the folder chooser
+    // open: it holds none of the host's messages. The window then closes
+    // with the chooser still open.
+    halvorine::endtoend::click (onScreen (folderButton));
+    halvorine::host::pumpMessages (500);
     startAudio (hostSampleRate, streamBlock, sine (-24.0f));
     EXPECT_TRUE (waitForPage ([] (const juce::Image& s)
                               {
