@@ -86,6 +86,20 @@ juce::WebBrowserComponent::Options QuorvelAudioProcessorEditor::makeWebViewOptio
                                  if (editor != nullptr)
                                      editor->returnFocusToHost (arguments, std::move (completion));
                              })
+        .withNativeFunction (juceText (contract::fromPage::saveTake),
+                             [editor] (const juce::Array<juce::var>& arguments,
+                                       juce::WebBrowserComponent::NativeFunctionCompletion completion)
+                             {
+                                 if (editor != nullptr)
+                                     editor->pageSaves.save (arguments, std::move (completion));
+                             })
+        .withNativeFunction (juceText (contract::fromPage::chooseSaveFolder),
+                             [editor] (const juce::Array<juce::var>& arguments,
+                                       juce::WebBrowserComponent::NativeFunctionCompletion completion)
+                             {
+                                 if (editor != nullptr)
+                                     editor->pageSaves.chooseFolder (arguments, std::move (completion));
+                             })
         .withKeepPageLoadedWhenBrowserIsHidden()
         .withOptionsFrom (*referenceRelay)
         .withOptionsFrom (*targetRelay)

@@ -3,6 +3,7 @@
 #include "EditorScale.h"
 #include "HistoryPayload.h"
 #include "MeterChanges.h"
+#include "PageSaves.h"
 #include "PageStartWatch.h"
 #include "PluginProcessor.h"
 #include "WebEngineProcess.h"
@@ -92,6 +93,8 @@ private:
     std::unique_ptr<juce::WebSliderParameterAttachment> targetAttachment;
     // Shown in place of the page once its engine has stopped.
     std::unique_ptr<juce::Component> engineStoppedNotice;
+    // Answers the page's saves of the take and its choice of their folder.
+    PageSaves pageSaves { processorRef };
     MeterChanges meterChanges;
     HistoryFeed historyFeed;
     PageStartWatch pageStartWatch { tickIntervalMs };

@@ -101,7 +101,8 @@ const juce::Identifier windowScaleAttribute { "scale" };
 // The face of the page rides as an attribute of the parameters' element: hosts
 // never list it, and older versions, which copy the element into their tree,
 // ignore it. The default face is not written, so its state reads as before.
-// The window's scale rides the same way, written only when not the designed size.
+// The window's scale rides the same way, written only when not the designed
+// size, and so does the folder saves go to, once one was chosen.
 void QuorvelAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
     if (const auto xml = apvts.copyState().createXml())
@@ -110,6 +111,7 @@ void QuorvelAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
             xml->setAttribute (pageViewAttribute, nameOf (view));
         if (const auto scale = windowScale.load(); scale != 1.0)
             xml->setAttribute (windowScaleAttribute, scale);
+        saveFolder.writeTo (*xml);
         copyXmlToBinary (*xml, destData);
     }
 }
@@ -126,6 +128,8 @@ void QuorvelAudioProcessor::setStateInformation (const void* data, int sizeInByt
     // An old state has no scale and opens at the designed size.
     windowScale = editorScale::inRange (xml->getDoubleAttribute (windowScaleAttribute, 1.0));
     xml->removeAttribute (windowScaleAttribute);
+    // An old state has no folder: saves go to the default.
+    saveFolder.readFrom (*xml);
     apvts.replaceState (juce::ValueTree::fromXml (*xml));
 }
 

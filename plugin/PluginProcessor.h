@@ -2,6 +2,8 @@
 
 #include "MeterReadings.h"
 #include "PageView.h"
+#include "SaveFolder.h"
+#include "TakeSaver.h"
 #include "meter/MeterEngine.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -59,6 +61,11 @@ public:
     // The window's scale over its designed size, saved with the state; the
     // editor opens at it and keeps it as the window is resized.
     std::atomic<double> windowScale { 1.0 };
+
+    // Where the page's saves of the take go, kept with the state, and what
+    // writes them: a save works on copies, so it may outlive the editor.
+    SaveFolder saveFolder;
+    TakeSaver takeSaver;
 
     static_assert (std::atomic<bool>::is_always_lock_free);
     static_assert (std::atomic<PageView>::is_always_lock_free);

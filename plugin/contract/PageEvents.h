@@ -35,6 +35,9 @@ namespace fromPage
     inline constexpr std::string_view setView = "setView";
     // A native function, which answers the page's call.
     inline constexpr std::string_view returnFocusToHost = "returnFocusToHost";
+    // Native functions answered once the take is saved, or the folder chosen.
+    inline constexpr std::string_view saveTake = "saveTake";
+    inline constexpr std::string_view chooseSaveFolder = "chooseSaveFolder";
 } // namespace fromPage
 
 inline constexpr std::array eventsToPage {
@@ -56,6 +59,8 @@ inline constexpr std::array eventsFromPage {
 
 inline constexpr std::array nativeFunctions {
     NamedEvent { "returnFocusToHost", fromPage::returnFocusToHost },
+    NamedEvent { "saveTake", fromPage::saveTake },
+    NamedEvent { "chooseSaveFolder", fromPage::chooseSaveFolder },
 };
 
 // The page's faces, by the names the "view" and "setView" events carry and

@@ -255,3 +255,54 @@ TEST (State, OldOrStrangeWindowScalesAreBroughtIntoRange)
         EXPECT_NEAR (referenceOf (p), -9.5f, 1e-4f) << c.text;
     }
 }
+
+TEST (State, KeepsTheSaveFolderBesideTheParametersOnlyOnceChosen)
+{
+    QuorvelAudioProcessor source;
+    juce::MemoryBlock defaultBlock;
+    source.getStateInformation (defaultBlock);
+
+    const juce::File folder ("/srv/takes/with \"quotes\" & <marks>");
+    source.saveFolder.choose (folder);
+    juce::MemoryBlock block;
+    source.getStateInformation (block);
+    QuorvelAudioProcessor restored;
+    restored.setStateInformation (block.getData(), static_cast<int> (block.getSize()));
+    EXPECT_EQ (restored.saveFolder.chosen(), folder);
+    EXPECT_FALSE (restored.apvts.state.hasProperty ("saveFolder")) << "the parameters' tree holds only what it held before";
+
+    QuorvelAudioProcessor fresh;
+    juce::MemoryBlock freshBlock;
+    fresh.getStateInformation (freshBlock);
+    EXPECT_EQ (freshBlock, defaultBlock) << "no choice leaves the state as it always was";
+    restored.setStateInformation (freshBlock.getData(), static_cast<int> (freshBlock.getSize()));
+    EXPECT_FALSE (restored.saveFolder.chosen().has_value()) << "a state without a folder saves to the default";
+}
+
+TEST (State, OldOrStrangeSaveFoldersLeaveTheDefault)
+{
+    const juce::String withFolder = R"(<Parameters saveFolder="%"><PARAM id="reference" value="-9.5"/></Parameters>)";
+    const struct
+    {
+        juce::String text;
+        std::optional<juce::File> folder;
+    } cases[] = {
+        { savedXml, std::nullopt },
+        { withFolder.replace ("%", "/home/someone/Takes"), juce::File ("/home/someone/Takes") },
+        { withFolder.replace ("%", ""), std::nullopt },
+        { withFolder.replace ("%", "relative/Takes"), std::nullopt },
+        { withFolder.replace ("%", "~/Takes"), std::nullopt },
+        { withFolder.replace ("%", "C:\\Takes"), std::nullopt },
+        { withFolder.replace ("%", "\xc3\xa9\x01"), std::nullopt },
+    };
+
+    for (const auto& c : cases)
+    {
+        QuorvelAudioProcessor p;
+        p.saveFolder.choose (juce::File ("/before"));
+        const auto block = blockWith (c.text);
+        p.setStateInformation (block.getData(), static_cast<int> (block.getSize()));
+        EXPECT_EQ (p.saveFolder.chosen(), c.folder) << c.text;
+        EXPECT_NEAR (referenceOf (p), -9.5f, 1e-4f) << c.text;
+    }
+}

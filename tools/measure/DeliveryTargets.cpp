@@ -1,7 +1,5 @@
 #include "DeliveryTargets.h"
 
-#include "meter/Loudness.h"
-
 #include <charconv>
 #include <cmath>
 
@@ -16,10 +14,6 @@ std::optional<double> numberIn (std::string_view text)
         return std::nullopt;
     return value;
 }
-
-// To one decimal, as the table and the page show it.
-double shown (double value) { return std::round (value * 10.0) / 10.0; }
-
 } // namespace
 
 std::optional<DeliveryTarget> parseDeliveryTarget (std::string_view text)
@@ -34,29 +28,4 @@ std::optional<DeliveryTarget> parseDeliveryTarget (std::string_view text)
     if (! lufs || ! ceiling || *lufs >= 0.0 || *lufs < -70.0 || *ceiling > 0.0 || *ceiling < -70.0)
         return std::nullopt;
     return DeliveryTarget { std::string (text), *lufs, customTolerance, *ceiling };
-}
-
-Verdict judge (const DeliveryTarget& target, float integratedLufs, float maxTruePeak)
-{
-    Verdict verdict;
-    verdict.truePeakMargin = shown (target.maxTruePeak - shown (maxTruePeak));
-
-    if (integratedLufs == loudness::noLoudness)
-    {
-        verdict.reason = "no loudness";
-        return verdict;
-    }
-
-    // Subtracting values already rounded keeps the offset what a reader works out.
-    const double offset = shown (shown (integratedLufs) - target.lufs);
-    verdict.offset = offset;
-    const bool loudnessWithin = std::abs (offset) <= target.tolerance + 1e-9;
-    const bool peakWithin = verdict.truePeakMargin >= -1e-9;
-
-    if (! loudnessWithin)
-        verdict.reason = offset > 0.0 ? "too loud" : "too quiet";
-    if (! peakWithin)
-        verdict.reason += (verdict.reason.empty() ? "" : ", ") + std::string ("true peak over");
-    verdict.pass = loudnessWithin && peakWithin;
-    return verdict;
 }
