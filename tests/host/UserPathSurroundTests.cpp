@@ -96,8 +96,6 @@ TEST_P (SurroundBus, ReadsTheLoudnessTheToolReadsFromTheSameSpeakers)
                               8000))
         << "the tool reads " << expected << "; " << describe (last);
     stopAudio();
-    if (const auto folder = juce::SystemStats::getEnvironmentVariable ("HALVORINE_SURROUND_SHOT", {}); folder.isNotEmpty())
-        juce::PNGImageFormat().writeImageToStream (last, *juce::File (folder).getChildFile (bus.getSpeakerArrangementAsString() + ".png").createOutputStream());
 }
 
 INSTANTIATE_TEST_SUITE_P (Layouts, SurroundBus, ::testing::Values (juce::AudioChannelSet::create5point1(), juce::AudioChannelSet::create7point1()), [] (const auto& layout)
