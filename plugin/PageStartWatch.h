@@ -43,6 +43,17 @@ public:
         remediesTried = 0;
     }
 
+    // A drawn page whose view does not show: reloading the page cannot mend
+    // that, so the next remedy, after the first wait, is a new view.
+    void viewNotShown() noexcept
+    {
+        if (! started)
+            return;
+        started = false;
+        waitedMs = 0;
+        remediesTried = 1;
+    }
+
     // One tick of the shown view: what to do about a page that is overdue.
     PageRemedy remedy() noexcept
     {

@@ -1,6 +1,7 @@
 #include "PluginEditor.h"
 
 #include "ContractText.h"
+#include "EmbeddedWindows.h"
 #include "EngineStoppedNotice.h"
 #include "MainBus.h"
 #include "MeterPayload.h"
@@ -17,6 +18,8 @@ namespace
 // page in batches twice a second, each event costing the web view its relay;
 // switching to the history sends what is pending at the next tick.
 constexpr int ticksPerHistoryBatchBehindDials = 500 / QuorvelAudioProcessorEditor::tickIntervalMs;
+// Asking the X server about the web view's window is a round trip: twice a second is enough.
+constexpr int ticksPerViewCheck = 500 / QuorvelAudioProcessorEditor::tickIntervalMs;
 } // namespace
 
 QuorvelAudioProcessorEditor::QuorvelAudioProcessorEditor (QuorvelAudioProcessor& p)
@@ -228,7 +231,14 @@ void QuorvelAudioProcessorEditor::timerCallback()
 
     // A minimised window draws nothing, and its page rightly shows no frame.
     const auto* peer = getPeer();
-    switch (peer != nullptr && peer->isMinimised() ? PageRemedy::none : pageStartWatch.remedy())
+    const bool onScreen = isShowing() && peer != nullptr && ! peer->isMinimised();
+    if (onScreen && ++ticksSinceViewChecked >= ticksPerViewCheck)
+    {
+        ticksSinceViewChecked = 0;
+        if (! embeddedWindowsViewable (*this))
+            pageStartWatch.viewNotShown();
+    }
+    switch (onScreen ? pageStartWatch.remedy() : PageRemedy::none)
     {
         case PageRemedy::none:
             break;

@@ -99,6 +99,7 @@ private:
     HistoryFeed historyFeed;
     PageStartWatch pageStartWatch { tickIntervalMs };
     int ticksSinceHistory = 0;
+    int ticksSinceViewChecked = 0;
     // The face the page shows, as far as the editor knows, and the scale this
     // window last saved: a state the host restores while the window is open
     // changes the processor's, and the next tick brings the page and the window to it.

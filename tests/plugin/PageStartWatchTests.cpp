@@ -58,3 +58,21 @@ TEST (PageStartWatch, ANonsenseTickStillAdvances)
             ASSERT_LT (++ticks, 10000) << tick;
     }
 }
+
+// A page that drew into a view that does not show gets a new view after the
+// first wait; reloading the page would not mend the view.
+TEST (PageStartWatch, ADrawnPageWhoseViewDoesNotShowGetsANewView)
+{
+    PageStartWatch watch (16);
+    watch.loading();
+    watch.pageDrawn();
+    EXPECT_TRUE (remediesOver (watch, 16, 8000).empty());
+    watch.viewNotShown();
+    EXPECT_EQ (remediesOver (watch, 16, 6000), (Remedies { { 5008, PageRemedy::newView } }));
+
+    // A page not yet drawn keeps its own count.
+    PageStartWatch fresh (16);
+    fresh.loading();
+    fresh.viewNotShown();
+    EXPECT_EQ (remediesOver (fresh, 16, 6000), (Remedies { { 5008, PageRemedy::reload } }));
+}
