@@ -6,6 +6,7 @@
 #include "TakeSaver.h"
 #include "contract/PageBounds.h"
 
+#include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_graphics/juce_graphics.h>
 
 #include <gtest/gtest.h>
@@ -290,4 +291,53 @@ TEST (TakeAsItStands, ALongTakeComesWholeAndANewTakeStartsEmpty)
 
     history.startTake();
     EXPECT_TRUE (copyOfTake (history).empty());
+}
+
+// The plug-in's CSV and halvorine-measure's report of the same audio hold the
+// same rows: one engine, one writer, whatever the host's block size.
+TEST (TakeAsItStands, TheToolReportsTheSameRowsForTheSameAudio)
+{
+    // A programme's rise and fall over a steady tone, the two sides apart.
+    constexpr double rate = 48000.0;
+    const auto tone = sineWave (997.0, -18.0, 6.0, rate);
+    juce::AudioBuffer<float> audio (2, static_cast<int> (tone.size()));
+    for (int i = 0; i < audio.getNumSamples(); ++i)
+    {
+        const auto swell = static_cast<float> (0.25 + 0.75 * std::abs (std::sin (i / rate * 1.3)));
+        audio.setSample (0, i, tone[(std::size_t) i] * swell);
+        audio.setSample (1, i, tone[(std::size_t) i] * (1.25f - swell));
+    }
+
+    PreparedProcessor h;
+    prepareForStreaming (h.processor, 2, rate, 333);
+    juce::MidiBuffer midi;
+    for (int start = 0; start < audio.getNumSamples(); start += 333)
+    {
+        const int n = std::min (333, audio.getNumSamples() - start);
+        juce::AudioBuffer<float> block (2, n);
+        for (int c = 0; c < 2; ++c)
+            block.copyFrom (c, 0, audio, c, start, n);
+        h.processor.processBlock (block, midi);
+    }
+    const auto pluginCsv = takeCsv (takeAsItStands (h.processor).points);
+
+    const ScratchFolder scratch;
+    const auto wav = scratch.folder.getChildFile ("programme.wav");
+    {
+        auto out = std::make_unique<juce::FileOutputStream> (wav);
+        // The writer takes the stream over once it is made.
+        std::unique_ptr<juce::AudioFormatWriter> writer (juce::WavAudioFormat().createWriterFor (out.get(), rate, 2, 32, {}, 0));
+        ASSERT_NE (writer, nullptr);
+        out.release();
+        ASSERT_TRUE (writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples()));
+    }
+    // 32-bit integer WAV holds the float samples within 2^-31: the same rows to the CSV's rounding.
+    juce::ChildProcess tool;
+    const auto reports = scratch.folder.getChildFile ("reports");
+    ASSERT_TRUE (tool.start (juce::StringArray { HALVORINE_MEASURE_TOOL, "--quiet", "--report", reports.getFullPathName(), wav.getFullPathName() }));
+    tool.readAllProcessOutput();
+    const auto toolCsv = reports.getChildFile ("programme.csv").loadFileAsString().toStdString();
+
+    EXPECT_EQ (toolCsv, pluginCsv);
+    EXPECT_EQ (juce::StringArray::fromLines (juce::String (pluginCsv)).size(), 1 + 60 + 1) << "a header, a row per 100 ms, the final line's end";
 }
