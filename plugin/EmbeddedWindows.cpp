@@ -39,11 +39,15 @@ bool embeddedWindowsViewable (const juce::Component& component)
         return true;
 
     bool allViewable = true;
-    // A window that goes away between the calls is no longer ours to judge.
+    // A window that goes away between the calls is no longer ours to judge,
+    // and nor is what a host does to our own window: a host may hide it.
     withXErrorsDropped ([&]
                         {
                             juce::XWindowSystemUtilities::ScopedXLock lock;
-                            for (const auto host : childrenOf (display, reinterpret_cast<::Window> (peer->getNativeHandle())))
+                            const auto window = reinterpret_cast<::Window> (peer->getNativeHandle());
+                            if (! viewable (display, window))
+                                return;
+                            for (const auto host : childrenOf (display, window))
                                 for (const auto embedded : childrenOf (display, host))
                                     allViewable = allViewable && viewable (display, embedded);
                         });

@@ -6,5 +6,6 @@
 // web engine's view is one, embedded into ours) are all mapped and viewable.
 // The embedding is a handshake between two processes; when it goes wrong, the
 // engine draws into a window that never shows, and the page looks blank while
-// it runs. True where there is nothing to tell (no window yet, no X display).
+// it runs. True where there is nothing to tell (no window yet, no X display,
+// or our own window hidden by the host).
 bool embeddedWindowsViewable (const juce::Component&);

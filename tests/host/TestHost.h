@@ -36,6 +36,12 @@ juce::File builtBundle();
 // ending the process (Xlib's default handler calls exit()). JUCE only does this
 // itself inside a JUCEApplication, which a test executable is not. Call it
 // first in main(), before anything opens a display connection.
+// The windows `depth` levels below the given one, as seen through a connection
+// of its own: all of them, or the viewable ones. unmapWindowsBelow() unmaps
+// them and returns those it unmapped.
+std::vector<unsigned long> windowsBelow (unsigned long window, int depth, bool viewableOnly);
+std::vector<unsigned long> unmapWindowsBelow (unsigned long window, int depth);
+
 void prepareX11();
 
 // What a host's plug-in scan reports for builtBundle(): one description per

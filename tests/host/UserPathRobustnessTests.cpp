@@ -185,3 +185,32 @@ TEST_F (UserPathTest, NonFiniteAndDenormalSamplesAndOddBlockSizesShowNoNonFinite
     // Three seconds of clean tone refill the short-term window.
     EXPECT_TRUE (waitForPage (recoveredForTheTone, 8000)) << describe (last);
 }
+
+// The web engine's window, embedded into the editor's, can stop showing (the
+// two processes' handshake gone wrong on a loaded machine): the page goes on
+// drawing and nothing shows. The editor notices and gives the page a new view.
+TEST_F (UserPathTest, AViewWhoseWindowStopsShowingIsReplaced)
+{
+    openEditor();
+    ASSERT_TRUE (waitForPage());
+    startAudio (hostSampleRate, streamBlock, sine (calibrationLevel));
+    ASSERT_TRUE (waitForPage (showsCalibrationTone, 8000)) << describe (last);
+
+    // The host's view holds the plug-in's window, which holds the embedding's
+    // host window, which holds the web engine's own.
+    constexpr int engineWindowDepth = 3;
+    const auto hostView = reinterpret_cast<unsigned long> (editor->getPeer()->getNativeHandle());
+    const auto unmapped = halvorine::host::unmapWindowsBelow (hostView, engineWindowDepth);
+    ASSERT_FALSE (unmapped.empty());
+    ASSERT_TRUE (halvorine::host::windowsBelow (hostView, engineWindowDepth, true).empty()) << "the engine's window still shows";
+
+    // A window of a new view, not the old one shown again.
+    EXPECT_TRUE (halvorine::host::pumpMessagesUntil ([&]
+                                                     {
+                                                         const auto shown = halvorine::host::windowsBelow (hostView, engineWindowDepth, true);
+                                                         return ! shown.empty() && shown != unmapped;
+                                                     },
+                                                     15000));
+    EXPECT_TRUE (waitForPage (showsCalibrationTone, 8000)) << describe (last);
+    stopAudio();
+}
