@@ -50,6 +50,14 @@ if [[ -f "$workdir/screen.png" ]]; then
     kept="${TMPDIR:-/tmp}/halvorine-standalone-last-screen.png"
     cp "$workdir/screen.png" "$kept" && echo "the last screenshot: $kept" >&2
 fi
+# Which windows exist and which are mapped tells a failed embedding of the web
+# engine's window from a view that never drew.
+if command -v xwininfo >/dev/null; then
+    xwininfo -root -tree >&2 || true
+    for window in $(xwininfo -root -tree | grep -o '^ *0x[0-9a-f]*'); do
+        echo "$window $(xwininfo -id "$window" | grep 'Map State' | tr -s ' ')" >&2
+    done
+fi
 # What was running tells a web engine that never started from a page that never drew.
 ps -o pid=,stat=,etime=,args= -g "$app_pid" >&2 || true
 cat "$workdir/app.log" >&2
