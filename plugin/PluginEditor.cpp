@@ -261,10 +261,10 @@ void QuorvelAudioProcessorEditor::timerCallback()
     }
 
     // The host may change the buses while the window is open.
-    if (const auto layout = layoutNameOf (processorRef.getChannelLayoutOfBus (true, 0)); layout != layoutOnPage)
+    if (const auto bus = processorRef.getChannelLayoutOfBus (true, 0); bus != busOnPage)
     {
-        layoutOnPage = layout;
-        webView->emitEventIfBrowserIsVisible (layoutEvent, juce::JSON::toString (layout));
+        busOnPage = bus;
+        webView->emitEventIfBrowserIsVisible (layoutEvent, juce::JSON::toString (layoutNameOf (bus)));
     }
 
     // The page sizes itself to the window; the host's factor tells it which
@@ -310,7 +310,7 @@ void QuorvelAudioProcessorEditor::startWebViewAgain()
 void QuorvelAudioProcessorEditor::pageStarted()
 {
     viewOnPage.reset();
-    layoutOnPage.reset();
+    busOnPage.reset();
     hostScaleOwed = true;
     meterChanges.pageStarted();
     historyFeed.pageStarted();

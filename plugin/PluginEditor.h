@@ -104,7 +104,8 @@ private:
     // window last saved: a state the host restores while the window is open
     // changes the processor's, and the next tick brings the page and the window to it.
     std::optional<PageView> viewOnPage;
-    std::optional<juce::String> layoutOnPage;
+    // The main bus the page was last told of: named only when it changes.
+    std::optional<juce::AudioChannelSet> busOnPage;
     double savedScale = 1.0;
     bool hostScaleOwed = false;
     int designedHeight = editorScale::faceHeight;
